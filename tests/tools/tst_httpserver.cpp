@@ -1,13 +1,17 @@
 // The loopback server every other test relies on: if it lies about ranges or
 // faults, the download tests prove nothing.
 #include "httpserver.h"
+#include "proxies.h"
 #include "testcerts.h"
 
 #include <QtTest>
+#include <QNetworkProxy>
 #include <QSslSocket>
 #include <QTcpSocket>
 
+using velmora::httpd::HttpProxy;
 using velmora::httpd::HttpServer;
+using velmora::httpd::Socks5Proxy;
 using velmora::httpd::Rule;
 using velmora::testing::CertificatePair;
 using velmora::testing::TestCerts;
@@ -55,14 +59,28 @@ Answer readAnswer(QAbstractSocket &s)
     return a;
 }
 
+// Reads one answer without a body (the proxy's own) off a connection that stays open.
+QByteArray readHead(QAbstractSocket &s)
+{
+    QByteArray all;
+    while (!all.contains("\r\n\r\n") && s.waitForReadyRead(5000))
+        all += s.readAll();
+    return all;
+}
+
+QSslConfiguration trustingTestCa()
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setCaCertificates(QSslCertificate::fromPath(TestCerts().caFile));
+    return config;
+}
+
 // One GET over TLS to 127.0.0.1, trusting the test CA, asking for peerName
 // in the handshake; the handshake's errors are left in *errors.
 Answer tlsGet(const HttpServer &server, const QString &peerName, QList<QSslError::SslError> *errors)
 {
     QSslSocket s;
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setCaCertificates(QSslCertificate::fromPath(TestCerts().caFile));
-    s.setSslConfiguration(config);
+    s.setSslConfiguration(trustingTestCa());
     s.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.port(), peerName);
     const bool encrypted = s.waitForEncrypted(5000);
     for (const QSslError &e : s.sslHandshakeErrors())
@@ -289,6 +307,122 @@ private slots:
         QCOMPARE(a.status, 0);
         QCOMPARE(tlsServer.requests().size(), 0);
         QVERIFY(!tlsServer.setTls(QStringLiteral("/nonexistent.pem"), QStringLiteral("/nonexistent.key")));
+    }
+
+    // A request for the proxy is asked for credentials on the same
+    // connection, then reaches the server in origin form without them.
+    void httpProxyForwardsAbsoluteForm()
+    {
+        HttpProxy proxy;
+        proxy.setCredentials("user", "pw");
+        QVERIFY(proxy.start());
+        server.clearRequests();
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, proxy.port());
+        QVERIFY(s.waitForConnected(5000));
+        const QByteArray request = "GET " + server.url(QStringLiteral("/f.bin")).toLatin1() + " HTTP/1.1\r\nHost: "
+            + server.hostPort().toLatin1() + "\r\nAuthorization: Basic b3JpZ2luOnNlY3JldA==\r\n";
+        s.write(request + "\r\n");
+        const QByteArray refused = readHead(s);
+        QVERIFY2(refused.startsWith("HTTP/1.1 407 "), refused.constData());
+        QVERIFY(header(refused, "Proxy-Authenticate").startsWith("Basic "));
+        s.write(request + "Proxy-Authorization: Basic dXNlcjpwdw==\r\n\r\n");
+        QCOMPARE(readAnswer(s).body, data);
+
+        const auto log = proxy.requests();
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log[0].status, 407);
+        QCOMPARE(log[1].status, 0);
+        QCOMPARE(log[1].connectionId, log[0].connectionId);
+        QVERIFY(!log[1].tunnel);
+        QCOMPARE(log[1].target, server.url(QStringLiteral("/f.bin")).toLatin1());
+        QCOMPARE(log[1].proxyAuthorization, QByteArray("Basic dXNlcjpwdw=="));
+        QCOMPARE(log[1].authorization, QByteArray("Basic b3JpZ2luOnNlY3JldA=="));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests()[0].request.target, QByteArray("/f.bin"));
+        QVERIFY(server.requests()[0].request.header("Proxy-Authorization").isEmpty());
+        QVERIFY(!server.requests()[0].request.header("Authorization").isEmpty());
+    }
+
+    // Like Squid's default: a tunnel to 443 only (mapped here to the TLS server).
+    void httpProxyTunnelsConnect()
+    {
+        HttpServer tlsServer;
+        tlsServer.addFile(QStringLiteral("/f.bin"), data);
+        QVERIFY(tlsServer.setTls(TestCerts().good.certificate, TestCerts().good.key));
+        QVERIFY(tlsServer.start());
+        HttpProxy proxy;
+        proxy.setConnectOnlyTo443(true);
+        proxy.mapPort(443, tlsServer.port());
+        QVERIFY(proxy.start());
+
+        QSslSocket s;
+        s.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+        s.setSslConfiguration(trustingTestCa());
+        s.connectToHostEncrypted(QStringLiteral("localhost"), 443);
+        QVERIFY2(s.waitForEncrypted(5000), qPrintable(s.errorString()));
+        s.write("GET /f.bin HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+        QCOMPARE(readAnswer(s).body, data);
+        QCOMPARE(tlsServer.requests().value(0).serverName, QByteArray("localhost"));
+
+        QTcpSocket other;
+        other.connectToHost(QHostAddress::LocalHost, proxy.port());
+        QVERIFY(other.waitForConnected(5000));
+        other.write("CONNECT " + tlsServer.hostPort().toLatin1() + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        QVERIFY(readHead(other).startsWith("HTTP/1.1 403 "));
+
+        const auto log = proxy.requests();
+        QCOMPARE(log.size(), 2);
+        QVERIFY(log[0].tunnel && log[1].tunnel);
+        QCOMPARE(log[0].method, QByteArray("CONNECT"));
+        QCOMPARE(log[0].target, QByteArray("localhost:443"));
+        QCOMPARE(log[0].status, 200);
+        QCOMPARE(log[1].status, 403);
+        QCOMPARE(proxy.connectionCount(), 2);
+    }
+
+    void socks5_data()
+    {
+        QTest::addColumn<QByteArray>("user");      // the proxy asks for user/password when set
+        QTest::addColumn<QByteArray>("password");  // what the client sends
+        QTest::addColumn<bool>("byName");          // the client names the host (socks5h)
+        QTest::newRow("no auth, by address") << QByteArray() << QByteArray() << false;
+        QTest::newRow("no auth, by name") << QByteArray() << QByteArray() << true;
+        QTest::newRow("password, by name") << QByteArray("user") << QByteArray("pw") << true;
+        QTest::newRow("wrong password") << QByteArray("user") << QByteArray("nope") << true;
+    }
+    void socks5()
+    {
+        QFETCH(QByteArray, user);
+        QFETCH(QByteArray, password);
+        QFETCH(bool, byName);
+        Socks5Proxy proxy;
+        proxy.setCredentials(user, "pw");
+        QVERIFY(proxy.start());
+        QTcpSocket s;
+        s.setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), proxy.port(),
+                                 QString::fromLatin1(user), QString::fromLatin1(password)));
+        if (byName)
+            s.connectToHost(QStringLiteral("localhost"), server.port());
+        else
+            s.connectToHost(QHostAddress::LocalHost, server.port());
+        const bool connected = s.waitForConnected(5000);
+        QVERIFY(proxy.waitForRequestCount(1, 5000));
+        const auto entry = proxy.requests().first();
+        QCOMPARE(entry.user, user);
+        QCOMPARE(entry.password, password);
+        if (password != "pw" && !user.isEmpty()) {
+            QVERIFY(!connected);
+            QCOMPARE(entry.status, 2);
+            return;
+        }
+        QVERIFY(connected);
+        s.write("GET /f.bin HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QCOMPARE(readAnswer(s).body, data);
+        QCOMPARE(entry.byName, byName);
+        QCOMPARE(entry.target, (byName ? QByteArray("localhost:") : QByteArray("127.0.0.1:")) + QByteArray::number(server.port()));
+        QCOMPARE(proxy.requests().first().status, 0);
+        QCOMPARE(proxy.url(), QStringLiteral("socks5h://") + proxy.hostPort());
     }
 };
 
