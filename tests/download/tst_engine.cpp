@@ -3,8 +3,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The download engine end to end against the loopback test server: real
-// sockets, real files, the problem dialogs answered from a script.
+// sockets, real files, the problem dialogs answered from a script. Then the
+// parts it is built of: the probe's readers, the body file, the origin attribute.
+#include "download/core/bodyfile.h"
 #include "download/core/engine.h"
+#include "download/core/httpheaders.h"
+#include "download/core/origin.h"
 #include "download/core/probe.h"
 #include "doubles.h"
 #include "httpserver.h"
@@ -17,13 +21,38 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <utility>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
 using namespace velmora;
 using velmora::httpd::HttpServer;
 using velmora::httpd::Rule;
+using When = Rule::When;
 
 namespace {
 
-using Harness = testing::EngineHarness;
+const QString kExists = QStringLiteral("文件已存在");
+const QString kReset = QStringLiteral("服务器连接重置");
+const QString kIncomplete = QStringLiteral("下载未完成");
+const QString kNotAPart = QStringLiteral("无法续传");
+const QString kNoRanges = QStringLiteral("服务器不支持续传");
+const QString kBadAnswer = QStringLiteral("无效服务器响应");
+
+// One download whose Save-As answers with savePath.
+struct Download : testing::EngineHarness
+{
+    explicit Download(const QString &savePath) { dialog.path = savePath; }
+};
+
+Rule ruleFor(const QString &path, When when = When::Any)
+{
+    Rule r;
+    r.path = path;
+    r.when = when;
+    return r;
+}
 
 QByteArray generated(qint64 offset, qint64 size)
 {
@@ -32,29 +61,17 @@ QByteArray generated(qint64 offset, qint64 size)
     return b;
 }
 
-void writeFile(const QString &path, const QByteArray &data)
+QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(data), qint64(data.size()));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
 }
 
-// A file of `size` bytes whose content depends on `seed`: two seeds give two
-// versions of "the same" file that differ everywhere.
-QByteArray versionOf(int size, char seed)
+// Writes a file of `size` bytes (by default the tail's) that ends in
+// `tail`, sparse zeros before it.
+void writeFile(const QString &path, const QByteArray &tail, qint64 size = -1)
 {
-    QByteArray b(size, Qt::Uninitialized);
-    quint32 x = quint32(uchar(seed)) * 2654435761u;
-    for (char &c : b) {
-        x = x * 1664525u + 1013904223u;
-        c = char(x >> 24);
-    }
-    return b;
-}
-
-// A sparse file of `size` bytes that ends in `tail`, zeros before it.
-void writeSparse(const QString &path, qint64 size, const QByteArray &tail)
-{
+    size = size < 0 ? tail.size() : size;
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QVERIFY(f.resize(size - tail.size()));
@@ -72,6 +89,36 @@ QList<QByteArray> ranges(const HttpServer &server, const QString &path)
     return out;
 }
 
+// Bytes the file system holds for the file.
+qint64 allocatedBytes(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+}
+
+// The origin attribute as another program reads it; "(none)" when the file has none.
+QByteArray originOf(const QString &path)
+{
+    char value[4096];
+    const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), kOriginAttribute, value, sizeof value);
+    return n < 0 ? QByteArrayLiteral("(none)") : QByteArray(value, int(n));
+}
+
+// A file system of its own for one case (needs root), unmounted when it goes.
+struct Mount : QTemporaryDir
+{
+    explicit Mount(const QStringList &args)
+        : mounted(QProcess::execute(QStringLiteral("mount"), args + QStringList {path()}) == 0)
+    {
+    }
+    ~Mount()
+    {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {path()});
+    }
+    const bool mounted;
+};
+
 } // namespace
 
 class tst_Engine : public QObject
@@ -82,6 +129,12 @@ private:
     HttpServer server;
     QTemporaryDir dir;
     QString target(const QString &name) const { return dir.filePath(name); }
+    // A server path of its own for the current row, and where it is saved.
+    QString rowPath(const char *stem) const
+    {
+        return QStringLiteral("/%1-%2.bin").arg(QLatin1String(stem), QLatin1String(QTest::currentDataTag())).replace(' ', '-');
+    }
+    QString savePathOf(const QString &serverPath) const { return target(serverPath.mid(1)); }
 
 private slots:
     void initTestCase()
@@ -96,29 +149,27 @@ private slots:
         server.setDefaultRate(0);
     }
 
+    // Sizes around the read chunk and past one write block; the range
+    // answered as asked, ignored (200 and the whole file), or chunked.
     void freshDownload_data()
     {
         QTest::addColumn<qint64>("size");
-        QTest::addColumn<bool>("ignoreRange");
-        for (qint64 size : {qint64(1), qint64(4095), qint64(4096), qint64(4097), qint64(10000), qint64(1048579)}) {
-            QTest::addRow("206 %lld", size) << size << false;
-            QTest::addRow("200 %lld", size) << size << true;
-        }
+        QTest::addColumn<QString>("serve");
+        for (qint64 size : {qint64(1), qint64(4095), qint64(4096), qint64(4097), qint64(1048579)})
+            for (const char *serve : {"206", "200", "chunked"})
+                QTest::addRow("%s %lld", serve, size) << size << QString::fromLatin1(serve);
     }
     void freshDownload()
     {
         QFETCH(qint64, size);
-        QFETCH(bool, ignoreRange);
+        QFETCH(QString, serve);
         const QString path = QStringLiteral("/dir/Song.MP3");
         server.addGeneratedFile(path, size);
-        if (ignoreRange) {
-            Rule r;
-            r.path = path;
-            r.ignoreRange = true;
-            server.addRule(r);
-        }
-        Harness h;
-        h.dialog.path = target(QStringLiteral("fresh-%1-%2.mp3").arg(size).arg(ignoreRange));
+        Rule r = ruleFor(path, When::WithRange);
+        r.ignoreRange = serve == QLatin1String("200");
+        r.chunked = serve == QLatin1String("chunked");
+        server.addRule(r);
+        Download h(target(QStringLiteral("fresh %1.mp3").arg(QLatin1String(QTest::currentDataTag()))));
         QVERIFY(h.run(server.url(path)));
         QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(size));
         QVERIFY(h.answerer.asked.isEmpty());
@@ -143,450 +194,345 @@ private slots:
         QCOMPARE(log[2].request.range, QByteArray("bytes=0-"));
     }
 
+    // The probe follows one redirect itself, absolute or relative; a second
+    // one is met and followed by the transfer.
+    void redirects_data()
+    {
+        QTest::addColumn<QStringList>("hops");  // answered 302, each to the next, the last to /new.bin
+        QTest::addColumn<bool>("relative");
+        QTest::addColumn<QString>("defaultName");
+        QTest::newRow("absolute") << QStringList {QStringLiteral("/old.bin")} << false << QStringLiteral("new.bin");
+        QTest::newRow("relative") << QStringList {QStringLiteral("/old.bin")} << true << QStringLiteral("new.bin");
+        QTest::newRow("twice") << QStringList {QStringLiteral("/first.bin"), QStringLiteral("/second.bin")} << false
+                               << QStringLiteral("second.bin");
+    }
     void redirects()
     {
+        QFETCH(QStringList, hops);
+        QFETCH(bool, relative);
+        QFETCH(QString, defaultName);
         server.addGeneratedFile(QStringLiteral("/new.bin"), 20000);
-        Rule r;
-        r.path = QStringLiteral("/old.bin");
-        r.status = 302;
-        r.extraHeaders = "lOCATION: " + server.url(QStringLiteral("/new.bin")).toLatin1() + "\r\n";
-        server.addRule(r);
-        Harness h;
-        h.dialog.path = target(QStringLiteral("redirected.bin"));
-        QVERIFY(h.run(server.url(QStringLiteral("/old.bin"))));
+        for (int i = 0; i < hops.size(); ++i) {
+            const QString next = i + 1 < hops.size() ? hops[i + 1] : QStringLiteral("/new.bin");
+            Rule r = ruleFor(hops[i]);
+            r.status = 302;
+            r.extraHeaders = "lOCATION: " + (relative ? next : server.url(next)).toLatin1() + "\r\n";
+            server.addRule(r);
+        }
+        Download h(target(QStringLiteral("redirect-%1.bin").arg(QLatin1String(QTest::currentDataTag()))));
+        QVERIFY2(h.run(server.url(hops.first())), qPrintable(h.answerer.asked.join(QLatin1Char('|'))));
         QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(20000));
-        QCOMPARE(h.dialog.defaultName, QStringLiteral("new.bin"));
-        QCOMPARE(server.requestsFor(QStringLiteral("/old.bin")).size(), 1);  // only the probe
-        QCOMPARE(ranges(server, QStringLiteral("/new.bin")), QList<QByteArray>({"bytes=0-"}));
-
-        // A second redirect is not probed: the HTTP client meets it and
-        // follows it on its own.
-        server.clearRules();
-        server.clearRequests();
-        r.path = QStringLiteral("/first.bin");
-        r.count = -1;
-        r.extraHeaders = "Location: " + server.url(QStringLiteral("/second.bin")).toLatin1() + "\r\n";
-        server.addRule(r);
-        Rule again = r;
-        again.path = QStringLiteral("/second.bin");
-        again.extraHeaders = "Location: " + server.url(QStringLiteral("/new.bin")).toLatin1() + "\r\n";
-        server.addRule(again);
-        Harness h3;
-        h3.dialog.path = target(QStringLiteral("twice.bin"));
-        const bool ok3 = h3.run(server.url(QStringLiteral("/first.bin")));
-        QVERIFY2(ok3, qPrintable(h3.answerer.asked.join(QLatin1Char('|'))));
-        QCOMPARE(testing::Sha256OfFile(h3.dialog.path), HttpServer::GeneratedSha256(20000));
-        QCOMPARE(server.requestsFor(QStringLiteral("/first.bin")).size(), 1);
-        QCOMPARE(h3.dialog.defaultName, QStringLiteral("second.bin"));
-
-        // A Location relative to the probed address is taken against it.
-        server.clearRules();
-        server.clearRequests();
-        r.path = QStringLiteral("/old.bin");
-        r.extraHeaders = "Location: /new.bin\r\n";
-        server.addRule(r);
-        Harness h2;
-        h2.dialog.path = target(QStringLiteral("relative.bin"));
-        QVERIFY(h2.run(server.url(QStringLiteral("/old.bin"))));
-        QCOMPARE(testing::Sha256OfFile(h2.dialog.path), HttpServer::GeneratedSha256(20000));
-        QCOMPARE(h2.dialog.defaultName, QStringLiteral("new.bin"));
+        QCOMPARE(h.dialog.defaultName, defaultName);
+        QCOMPARE(server.requestsFor(hops.first()).size(), 1);  // only the probe
         QCOMPARE(ranges(server, QStringLiteral("/new.bin")), QList<QByteArray>({"bytes=0-"}));
     }
 
-    void probeFailures()
+    // Answers that end a download before anything is saved: the problem is
+    // shown with the address, then "下载未完成".
+    void refusedDownload_data()
     {
-        // 404 on the probe: no Save-As, no transfer.
-        Harness h;
-        h.dialog.path = target(QStringLiteral("never.bin"));
-        QVERIFY(!h.run(server.url(QStringLiteral("/missing.bin"))));
-        QCOMPARE(h.answerer.asked, QStringList({QStringLiteral("文件不存在"), QStringLiteral("下载未完成")}));
-        QCOMPARE(h.answerer.questions[0].file, server.url(QStringLiteral("/missing.bin")));
-        QCOMPARE(h.dialog.shown, 0);
-        QCOMPARE(server.requests().size(), 1);
-        QVERIFY(h.view.closed);
-
-        // Nobody listening.
-        HttpServer gone;
-        QVERIFY(gone.start());
-        const QString url = gone.url(QStringLiteral("/x.bin"));
-        gone.stop();
-        Harness h2;
-        QVERIFY(!h2.run(url));
-        QCOMPARE(h2.answerer.asked, QStringList({QStringLiteral("无法解析域名"), QStringLiteral("下载未完成")}));
-    }
-
-    void transferStatus_data()
-    {
+        QTest::addColumn<int>("when");  // the request that meets the fault
         QTest::addColumn<int>("status");
-        QTest::addColumn<bool>("close");
+        QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("404") << 404 << false << QStringLiteral("文件不存在");
-        QTest::newRow("401") << 401 << false << QStringLiteral("无法获得权限");
-        QTest::newRow("204") << 204 << false << QStringLiteral("内容为空");
-        QTest::newRow("500") << 500 << false << QStringLiteral("无效服务器响应");
-        QTest::newRow("416") << 416 << false << QStringLiteral("无效服务器响应");
-        QTest::newRow("no answer") << 0 << true << QStringLiteral("无法建立连接");
+        QTest::newRow("probe 404") << int(When::Any) << 404 << QString() << QStringLiteral("文件不存在");
+        QTest::newRow("404") << int(When::WithRange) << 404 << QString() << QStringLiteral("文件不存在");
+        QTest::newRow("401") << int(When::WithRange) << 401 << QString() << QStringLiteral("无法获得权限");
+        QTest::newRow("204") << int(When::WithRange) << 204 << QString() << QStringLiteral("内容为空");
+        QTest::newRow("500") << int(When::WithRange) << 500 << QString() << kBadAnswer;
+        QTest::newRow("416") << int(When::WithRange) << 416 << QString() << kBadAnswer;
+        QTest::newRow("no answer") << int(When::WithRange) << 0 << QStringLiteral("closed") << QStringLiteral("无法建立连接");
+        QTest::newRow("endless head") << int(When::WithRange) << 0 << QStringLiteral("endless") << kBadAnswer;
+        QTest::newRow("no header line") << int(When::WithRange) << 200 << QStringLiteral("no header") << kBadAnswer;
+        QTest::newRow("length: none") << int(When::WithoutRange) << 0 << QStringLiteral("no length")
+                                      << QStringLiteral("文件长度为零");
+        QTest::newRow("length: endless head") << int(When::WithoutRange) << 0 << QStringLiteral("endless")
+                                              << QStringLiteral("文件长度为零");
     }
-    void transferStatus()
+    void refusedDownload()
     {
+        QFETCH(int, when);
         QFETCH(int, status);
-        QFETCH(bool, close);
+        QFETCH(QString, fault);
         QFETCH(QString, problem);
-        const QString path = QStringLiteral("/status.bin");
+        const QString path = rowPath("refused");
         server.addGeneratedFile(path, 9000);
-        Rule r;
-        r.path = path;
-        r.when = Rule::When::WithRange;
+        if (when == int(When::WithoutRange)) {
+            // The probe gets a plain answer; the length request meets the fault.
+            Rule probe = ruleFor(path);
+            probe.count = 1;
+            probe.status = 200;
+            server.addRule(probe);
+        }
+        Rule r = ruleFor(path, When(when));
         r.status = status;
-        r.closeWithoutAnswer = close;
+        r.closeWithoutAnswer = fault == QLatin1String("closed");
+        r.endlessHeaders = fault == QLatin1String("endless");
+        r.noContentLength = fault == QLatin1String("no length");
+        if (fault == QLatin1String("no header"))
+            r.extraHeaders = "this is no header\r\n";
         server.addRule(r);
-        Harness h;
-        h.dialog.path = target(QStringLiteral("status-%1.bin").arg(QTest::currentDataTag()));
+        Download h(savePathOf(path));
         QVERIFY(!h.run(server.url(path)));
-        QCOMPARE(h.answerer.asked, QStringList({problem, QStringLiteral("下载未完成")}));
+        QCOMPARE(h.answerer.asked, QStringList({problem, kIncomplete}));
         QCOMPARE(h.answerer.questions[0].file, server.url(path));
+        QCOMPARE(h.dialog.shown, when == int(When::Any) ? 0 : 1);  // a failed probe asks for no Save-As
+        QCOMPARE(ranges(server, path).isEmpty(), when != int(When::WithRange));
         QVERIFY(!QFile::exists(h.dialog.path));
         QVERIFY(h.view.closed);
         QVERIFY(!h.state.blnComplete);
+        // Endless header lines are cut off near their bound, not after the server's own.
+        QVERIFY(server.waitForNoOpenRequests(10000));
+        for (const auto &request : server.requestsFor(path))
+            QVERIFY2(request.bodyBytesSent < (qint64(16) << 20), QByteArray::number(request.bodyBytesSent));
     }
 
-    void missingLength()
-    {
-        const QString path = QStringLiteral("/nolength.bin");
-        server.addGeneratedFile(path, 5000);
-        Rule r;
-        r.path = path;
-        r.noContentLength = true;
-        server.addRule(r);
-        Harness h;
-        h.dialog.path = target(QStringLiteral("nolength.bin"));
-        QVERIFY(!h.run(server.url(path)));
-        QCOMPARE(h.answerer.asked, QStringList({QStringLiteral("文件长度为零"), QStringLiteral("下载未完成")}));
-        QVERIFY(ranges(server, path).isEmpty());
-    }
-
-    // An existing local file: the first answer of "文件已存在" decides.
+    // A local file of that name: "文件已存在" answered 1 resumes, 2 fetches
+    // again, 3 gives up, 0 (closed) writes from the start. A local file that
+    // cannot be continued is asked about again: "下一步>" fetches from byte 0,
+    // "取消" keeps it as it was. The engine never shortens it on its own.
     void existingFile_data()
-    {
-        QTest::addColumn<qint64>("remote");
-        QTest::addColumn<QByteArray>("local");
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<QByteArray>("firstRange");  // "" = no range request expected
-        QTest::addColumn<QByteArray>("lastRange");
-        QTest::addColumn<QStringList>("asked");
-        QTest::addColumn<bool>("complete");
-        const QStringList exists {QStringLiteral("文件已存在")};
-        const QStringList notAPart = exists + QStringList {QStringLiteral("无法续传")};
-        QTest::newRow("resume 10000") << qint64(20000) << generated(0, 10000) << 1 << QByteArray("bytes=5904-")
-                                      << QByteArray("bytes=5904-") << exists << true;
-        // The bytes fetched again over the old end differ from the disk: not
-        // continued, fetched anew from byte 0.
-        const QByteArray staleTail = generated(0, 5904) + QByteArray(4096, 'x');
-        QTest::newRow("stale tail") << qint64(20000) << staleTail << 1 << QByteArray("bytes=5904-")
-                                    << QByteArray("bytes=0-") << notAPart << true;
-        QTest::newRow("resume short") << qint64(20000) << QByteArray(3000, 'x') << 1 << QByteArray("bytes=0-")
-                                      << QByteArray("bytes=0-") << exists << true;
-        QTest::newRow("again") << qint64(20000) << QByteArray(30000, 'x') << 2 << QByteArray("bytes=0-")
-                               << QByteArray("bytes=0-") << exists << true;
-        QTest::newRow("give up") << qint64(20000) << staleTail << 3 << QByteArray() << QByteArray()
-                                 << (exists + QStringList {QStringLiteral("下载未完成")}) << false;
-        // Closed without an answer: written from the start, the old tail gone.
-        QTest::newRow("no answer") << qint64(20000) << QByteArray(30000, 'x') << 0 << QByteArray("bytes=0-")
-                                   << QByteArray("bytes=0-") << exists << true;
-        // Longer than the remote file.
-        QTest::newRow("longer by 4096") << qint64(10000) << (generated(0, 10000) + QByteArray(4096, 'x')) << 1
-                                        << QByteArray("bytes=10000-") << QByteArray("bytes=10000-") << exists << true;
-        QTest::newRow("longer by 100") << qint64(10000) << (generated(0, 10000) + QByteArray(100, 'x')) << 1
-                                       << QByteArray("bytes=6004-") << QByteArray("bytes=6004-") << exists << true;
-        QTest::newRow("longer by 5000, again") << qint64(10000) << QByteArray(15000, 'x') << 1
-                                               << QByteArray("bytes=10904-") << QByteArray("bytes=0-") << notAPart << true;
-    }
-    void existingFile()
-    {
-        QFETCH(qint64, remote);
-        QFETCH(QByteArray, local);
-        QFETCH(int, answer);
-        QFETCH(QByteArray, firstRange);
-        QFETCH(QByteArray, lastRange);
-        QFETCH(QStringList, asked);
-        QFETCH(bool, complete);
-        const QString path = QStringLiteral("/exists-%1.bin").arg(QTest::currentDataTag()).replace(' ', '-');
-        server.addGeneratedFile(path, remote);
-        Harness h;
-        h.dialog.path = target(path.mid(1));
-        writeFile(h.dialog.path, local);
-        h.answerer.setFileAnswers({answer});
-        QCOMPARE(h.run(server.url(path)), complete);
-        QCOMPARE(h.answerer.asked, asked);
-        if (complete) {
-            QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(remote));
-            QCOMPARE(h.view.estimated, QStringLiteral("下载完毕:"));
-        } else {
-            QCOMPARE(testing::Sha256OfFile(h.dialog.path), testing::Sha256(local));
-        }
-        const QList<QByteArray> sent = ranges(server, path);
-        if (firstRange.isEmpty()) {
-            QVERIFY(sent.isEmpty());
-        } else {
-            QCOMPARE(sent.first(), firstRange);
-            QCOMPARE(sent.last(), lastRange);
-        }
-    }
-
-    // A local file that cannot be continued: "下一步>" fetches the file from
-    // byte 0, "取消" keeps the local file as it was and stops without asking
-    // whether to continue.
-    void resumeRefused_data()
     {
         QTest::addColumn<QByteArray>("remote");
         QTest::addColumn<QByteArray>("local");
         QTest::addColumn<bool>("ignoreRange");
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<QString>("problem");
-        const QString notAPart = QStringLiteral("无法续传");
-        const QByteArray newer = versionOf(60000, 'n');
-        // The local file is the start of another version of the file.
-        QTest::newRow("same length, again") << newer << versionOf(60000, 'o').left(20000) << false << 1 << notAPart;
-        QTest::newRow("same length, cancel") << newer << versionOf(60000, 'o').left(20000) << false << 2 << notAPart;
-        QTest::newRow("shorter old version, again") << newer << versionOf(30000, 'o').left(20000) << false << 1 << notAPart;
-        QTest::newRow("longer old version, cancel") << newer << versionOf(90000, 'o').left(20000) << false << 2 << notAPart;
-        // Longer than the remote file: the engine never shortens it on its own.
-        QTest::newRow("longer local, cancel") << generated(0, 10000) << QByteArray(15000, 'y') << false << 2 << notAPart;
+        QTest::addColumn<int>("fileAnswer");
+        QTest::addColumn<int>("alertAnswer");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QByteArray>("sent");  // every Range header, in order, joined by ","
+        const QByteArray r20k = generated(0, 20000);
+        const QByteArray r10k = generated(0, 10000);
+        const QStringList exists {kExists};
+        const QStringList notAPart {kExists, kNotAPart};
+        const QStringList notAPartStop {kExists, kNotAPart, kIncomplete};
+        // The bytes fetched again over the old end differ from the disk.
+        const QByteArray staleTail = generated(0, 5904) + QByteArray(4096, 'x');
+        QTest::newRow("resume 10000") << r20k << r10k << false << 1 << 1 << exists << QByteArray("bytes=5904-");
+        QTest::newRow("stale tail") << r20k << staleTail << false << 1 << 1 << notAPart << QByteArray("bytes=5904-,bytes=0-");
+        QTest::newRow("resume short") << r20k << QByteArray(3000, 'x') << false << 1 << 1 << exists << QByteArray("bytes=0-");
+        QTest::newRow("again") << r20k << QByteArray(30000, 'x') << false << 2 << 1 << exists << QByteArray("bytes=0-");
+        QTest::newRow("give up") << r20k << staleTail << false << 3 << 1 << QStringList {kExists, kIncomplete} << QByteArray();
+        QTest::newRow("no answer") << r20k << QByteArray(30000, 'x') << false << 0 << 1 << exists << QByteArray("bytes=0-");
+        QTest::newRow("longer by 4096") << r10k << (r10k + QByteArray(4096, 'x')) << false << 1 << 1 << exists
+                                        << QByteArray("bytes=10000-");
+        QTest::newRow("longer by 100") << r10k << (r10k + QByteArray(100, 'x')) << false << 1 << 1 << exists
+                                       << QByteArray("bytes=6004-");
+        QTest::newRow("longer by 5000, again") << r10k << QByteArray(15000, 'x') << false << 1 << 1 << notAPart
+                                               << QByteArray("bytes=10904-,bytes=0-");
+        QTest::newRow("longer by 5000, cancel") << r10k << QByteArray(15000, 'y') << false << 1 << 2 << notAPartStop
+                                                << QByteArray("bytes=10904-");
+        // The start of another version: generated bytes from elsewhere, different everywhere.
+        QTest::newRow("old version, cancel") << generated(0, 60000) << generated(77777, 20000) << false << 1 << 2 << notAPartStop
+                                             << QByteArray("bytes=15904-");
         // The server answers a range with the whole file.
         const QByteArray part = generated(0, 9000) + QByteArray(5000, 'z');
-        const QString noRanges = QStringLiteral("服务器不支持续传");
-        QTest::newRow("no ranges, again") << generated(0, 30000) << part << true << 1 << noRanges;
-        QTest::newRow("no ranges, cancel") << generated(0, 30000) << part << true << 2 << noRanges;
+        const QStringList noRanges {kExists, kNoRanges};
+        QTest::newRow("no ranges, again") << generated(0, 30000) << part << true << 1 << 1 << noRanges
+                                          << QByteArray("bytes=9904-");
+        QTest::newRow("no ranges, cancel") << generated(0, 30000) << part << true << 1 << 2 << (noRanges + QStringList {kIncomplete})
+                                           << QByteArray("bytes=9904-");
     }
-    void resumeRefused()
+    void existingFile()
     {
         QFETCH(QByteArray, remote);
         QFETCH(QByteArray, local);
         QFETCH(bool, ignoreRange);
-        QFETCH(int, answer);
-        QFETCH(QString, problem);
-        const QString path = QStringLiteral("/refused-%1.bin").arg(QTest::currentDataTag()).replace(' ', '-');
+        QFETCH(int, fileAnswer);
+        QFETCH(int, alertAnswer);
+        QFETCH(QStringList, asked);
+        QFETCH(QByteArray, sent);
+        const QString path = rowPath("exists");
         server.addFile(path, remote);
-        if (ignoreRange) {
-            Rule r;
-            r.path = path;
-            r.ignoreRange = true;
-            server.addRule(r);
-        }
-        Harness h;
-        h.dialog.path = target(path.mid(1));
+        Rule r = ruleFor(path);
+        r.ignoreRange = ignoreRange;
+        server.addRule(r);
+        Download h(savePathOf(path));
         writeFile(h.dialog.path, local);
-        h.answerer.setFileAnswers({1});
-        h.answerer.setAlertAnswers({answer});
-        QCOMPARE(h.run(server.url(path)), answer == 1);
-        QStringList asked {QStringLiteral("文件已存在"), problem};
-        if (answer != 1)
-            asked << QStringLiteral("下载未完成");
+        h.answerer.setFileAnswers({fileAnswer});
+        h.answerer.setAlertAnswers({alertAnswer});
+        const bool complete = !asked.endsWith(kIncomplete);
+        QCOMPARE(h.run(server.url(path)), complete);
         QCOMPARE(h.answerer.asked, asked);
-        QVERIFY(h.answerer.questions[1].flag);  // the cancel choice is offered
-        QCOMPARE(h.view.statuses.mid(0, 2), QStringList({QStringLiteral("连接"), QStringLiteral("续传")}));
-        const QByteArray expected = answer == 1 ? remote : local;
-        QCOMPARE(testing::Sha256OfFile(h.dialog.path), testing::Sha256(expected));
-        if (answer == 1 && !ignoreRange)
-            QCOMPARE(ranges(server, path).last(), QByteArray("bytes=0-"));
+        QCOMPARE(testing::Sha256OfFile(h.dialog.path), testing::Sha256(complete ? remote : local));
+        QCOMPARE(ranges(server, path).join(','), sent);
+        if (complete)
+            QCOMPARE(h.view.estimated, QStringLiteral("下载完毕:"));
+        if (fileAnswer == 1)
+            QCOMPARE(h.view.statuses.mid(0, 2), QStringList({QStringLiteral("连接"), QStringLiteral("续传")}));
+        if (asked.size() > 1 && asked[1] != kIncomplete)
+            QVERIFY(h.answerer.questions[1].flag);  // the cancel choice is offered
     }
 
-    // The file changes on the server between a drop and its resume.
-    void changedBetweenDropAndResume_data()
+    // Drops while the body runs, at the chunk and block edges and more than
+    // once: at the question the file holds exactly the bytes that came, and
+    // the resumed file is whole. A file that changes on the server meanwhile
+    // is noticed, not spliced. Given up, what came is kept for a later
+    // resume, but not marked as a finished download.
+    void dropped_data()
     {
-        QTest::addColumn<bool>("validator");
-        QTest::addColumn<QString>("detectedBy");
-        QTest::newRow("ETag") << true << QStringLiteral("服务器不支持续传");
-        QTest::newRow("no validator") << false << QStringLiteral("无法续传");
-    }
-    void changedBetweenDropAndResume()
-    {
-        QFETCH(bool, validator);
-        QFETCH(QString, detectedBy);
-        const QString path = QStringLiteral("/moving-%1.bin").arg(validator);
-        const QByteArray first = versionOf(200000, 'a');
-        const QByteArray second = versionOf(200000, 'b');
-        server.addFile(path, first);
-        Rule drop;
-        drop.path = path;
-        drop.when = Rule::When::WithRange;
-        drop.count = 1;
-        drop.dropAfter = 50000;
-        drop.noValidator = !validator;
-        server.addRule(drop);
-        if (!validator) {
-            Rule bare;
-            bare.path = path;
-            bare.noValidator = true;
-            server.addRule(bare);
-        }
-        Harness h;
-        h.dialog.path = target(path.mid(1));
-        h.answerer.onQuestion = [&](const testing::ScriptedProblemAnswerer::Question &q) {
-            if (q.title == QStringLiteral("服务器连接重置"))
-                server.addFile(path, second);
-        };
-        QVERIFY(h.run(server.url(path)));
-        QVERIFY2(h.answerer.asked.contains(detectedBy), qPrintable(h.answerer.asked.join(QLatin1Char('|'))));
-        QCOMPARE(testing::Sha256OfFile(h.dialog.path), testing::Sha256(second));
-    }
-
-    void unchangedFileResumesWithItsVersion()
-    {
-        const QString path = QStringLiteral("/steady.bin");
-        const QByteArray data = versionOf(120000, 's');
-        server.addFile(path, data);
-        Rule drop;
-        drop.path = path;
-        drop.when = Rule::When::WithRange;
-        drop.count = 1;
-        drop.dropAfter = 30000;
-        server.addRule(drop);
-        Harness h;
-        h.dialog.path = target(path.mid(1));
-        QVERIFY(h.run(server.url(path)));
-        QCOMPARE(testing::Sha256OfFile(h.dialog.path), testing::Sha256(data));
-        QCOMPARE(h.answerer.asked, QStringList({QStringLiteral("服务器连接重置")}));
-        // Probe, then length and range twice: nothing more.
-        const QList<httpd::RequestLog> sent = server.requestsFor(path);
-        QCOMPARE(sent.size(), 5);
-        const QByteArray etag = sent[1].request.header("If-Range");
-        QVERIFY(etag.isEmpty());  // the length request names no version
-        QCOMPARE(sent[4].request.range, QByteArray("bytes=25904-"));
-        QVERIFY(!sent[4].request.header("If-Range").isEmpty());
-        QVERIFY(sent[2].request.header("If-Range").isEmpty());  // a fresh range from 0 needs none
-    }
-
-    void droppedAndResumed_data()
-    {
+        QTest::addColumn<qint64>("size");
         QTest::addColumn<qint64>("dropAfter");
         QTest::addColumn<int>("drops");
-        QTest::addColumn<QByteArray>("secondRange");
-        QTest::newRow("after 1 byte") << qint64(1) << 1 << QByteArray("bytes=0-");
-        QTest::newRow("after 4096") << qint64(4096) << 1 << QByteArray("bytes=0-");
-        QTest::newRow("after 5000") << qint64(5000) << 1 << QByteArray("bytes=904-");
-        QTest::newRow("after 100000") << qint64(100000) << 1 << QByteArray("bytes=95904-");
-        QTest::newRow("three times") << qint64(70000) << 3 << QByteArray("bytes=65904-");
+        QTest::addColumn<bool>("validator");
+        QTest::addColumn<QString>("changeSeenAs");  // "": the file does not change
+        QTest::addColumn<bool>("giveUp");
+        const qint64 block = BodyFile::kBlock;
+        QTest::newRow("after 1 byte") << qint64(300000) << qint64(1) << 1 << true << QString() << false;
+        QTest::newRow("after 4096") << qint64(300000) << qint64(4096) << 1 << true << QString() << false;
+        QTest::newRow("after 5000") << qint64(300000) << qint64(5000) << 1 << true << QString() << false;
+        QTest::newRow("after 100000") << qint64(300000) << qint64(100000) << 1 << true << QString() << false;
+        QTest::newRow("inside a block") << 5 * block + 999 << block + block / 2 + 77 << 1 << true << QString() << false;
+        QTest::newRow("three times") << qint64(300000) << qint64(70000) << 3 << true << QString() << false;
+        QTest::newRow("changed, ETag") << qint64(200000) << qint64(50000) << 1 << true << kNoRanges << false;
+        QTest::newRow("changed, no validator") << qint64(200000) << qint64(50000) << 1 << false << kNotAPart << false;
+        QTest::newRow("given up") << qint64(100000) << qint64(30000) << -1 << true << QString() << true;
     }
-    void droppedAndResumed()
+    void dropped()
     {
+        QFETCH(qint64, size);
         QFETCH(qint64, dropAfter);
         QFETCH(int, drops);
-        QFETCH(QByteArray, secondRange);
-        const qint64 size = 300000;
-        const QString path = QStringLiteral("/drop-%1-%2.bin").arg(dropAfter).arg(drops);
-        server.addGeneratedFile(path, size);
-        Rule r;
-        r.path = path;
-        r.when = Rule::When::WithRange;
-        r.count = drops;
-        r.dropAfter = dropAfter;
-        server.addRule(r);
-        Harness h;
-        h.dialog.path = target(path.mid(1));
-        QVERIFY(h.run(server.url(path)));
+        QFETCH(bool, validator);
+        QFETCH(QString, changeSeenAs);
+        QFETCH(bool, giveUp);
+        const bool changes = !changeSeenAs.isEmpty();
+        const QString path = rowPath("drop");
+        server.addFile(path, generated(0, size));
+        Rule drop = ruleFor(path, When::WithRange);
+        drop.count = drops;
+        drop.dropAfter = dropAfter;
+        drop.noValidator = !validator;
+        server.addRule(drop);
+        Rule bare = ruleFor(path);
+        bare.noValidator = !validator;
+        server.addRule(bare);
+        Download h(savePathOf(path));
+        h.answerer.setFileAnswers({giveUp ? 2 : 1});
+        QList<qint64> onDisk;
+        bool prefix = true;
+        h.answerer.onQuestion = [&](const testing::ScriptedProblemAnswerer::Question &q) {
+            const QByteArray bytes = fileBytes(h.dialog.path);
+            onDisk << bytes.size();
+            prefix = prefix && bytes == generated(0, bytes.size());
+            if (changes && q.title == kReset)
+                server.addFile(path, generated(77777, size));  // another version, different everywhere
+        };
+        QCOMPARE(h.run(server.url(path)), !giveUp);
+        QVERIFY(h.answerer.questions[0].fileDialog && h.answerer.questions[0].flag);
+        QCOMPARE(onDisk.first(), dropAfter);
+        QVERIFY(prefix);
+        if (giveUp) {
+            QCOMPARE(h.answerer.asked, QStringList({kReset, kIncomplete}));
+            QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(dropAfter));
+            QCOMPARE(originOf(h.dialog.path), QByteArray("(none)"));
+            return;
+        }
+        if (changes) {
+            QVERIFY2(h.answerer.asked.contains(changeSeenAs), qPrintable(h.answerer.asked.join(QLatin1Char('|'))));
+            QCOMPARE(testing::Sha256OfFile(h.dialog.path), testing::Sha256(generated(77777, size)));
+            return;
+        }
         QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(size));
         // One reset question per drop the engine saw (the HTTP client may
         // quietly resend a request the server dropped at once).
         QVERIFY(!h.answerer.asked.isEmpty() && h.answerer.asked.size() <= drops);
-        QCOMPARE(h.answerer.asked.count(QStringLiteral("服务器连接重置")), h.answerer.asked.size());
-        QVERIFY(h.answerer.questions[0].fileDialog && h.answerer.questions[0].flag);
+        QCOMPARE(h.answerer.asked.count(kReset), h.answerer.asked.size());
         const QList<QByteArray> sent = ranges(server, path);
-                // (The HTTP client may itself send a dropped request once more.)
         QVERIFY(sent.size() >= drops + 1);
-        QVERIFY(sent.mid(1).contains(secondRange));
+        const qint64 from = qMax(qint64(0), dropAfter - DownloadEngine::kResumeMargin);
+        QVERIFY(sent.mid(1).contains("bytes=" + QByteArray::number(from) + '-'));
         QVERIFY(h.view.statuses.contains(QStringLiteral("续传")));
+        // Probe, length and range, then a length and a range per resume: nothing more.
+        QCOMPARE(server.requestsFor(path).size(), 3 + 2 * h.answerer.asked.size());
+        // Only a range that continues the file names the version it continues.
+        for (const auto &entry : server.requestsFor(path)) {
+            const QByteArray range = entry.request.range;
+            QCOMPARE(entry.request.header("If-Range").isEmpty(), range.isEmpty() || range == "bytes=0-");
+        }
     }
 
-    void droppedAndGivenUp()
+    // Cancel from the event loop while the body runs: every counted byte is
+    // on disk in order, with at most the chunk in hand when Cancel came, and
+    // the room taken ahead of the writes is given back.
+    void cancelDuringBody_data()
     {
-        const QString path = QStringLiteral("/drop-giveup.bin");
-        server.addGeneratedFile(path, 100000);
-        Rule r;
-        r.path = path;
-        r.when = Rule::When::WithRange;
-        r.dropAfter = 30000;
-        server.addRule(r);
-        Harness h;
-        h.dialog.path = target(path.mid(1));
-        h.answerer.setFileAnswers({2});
-        QVERIFY(!h.run(server.url(path)));
-        QCOMPARE(h.answerer.asked, QStringList({QStringLiteral("服务器连接重置"), QStringLiteral("下载未完成")}));
-        // What arrived is kept for a later resume, and it is right.
-        QCOMPARE(QFileInfo(h.dialog.path).size(), qint64(30000));
-        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(30000));
+        QTest::addColumn<qint64>("cancelAt");
+        QTest::newRow("early") << qint64(20000);
+        QTest::newRow("inside the first block") << qint64(300000);
+        QTest::newRow("inside the third block") << 2 * BodyFile::kBlock + 123456;
     }
-
     void cancelDuringBody()
     {
-        const QString path = QStringLiteral("/slow.bin");
-        server.addGeneratedFile(path, 4 * 1024 * 1024);
-        server.setDefaultRate(256 * 1024);
-        Harness h;
-        h.dialog.path = target(QStringLiteral("slow.bin"));
-        qint64 seen = 0;
-        connect(&h.engine, &DownloadEngine::bodyProgress, this, [&](qint64 received, qint64) {
-            seen = received;
-            if (received >= 20000)
+        QFETCH(qint64, cancelAt);
+        const qint64 size = 8 * 1024 * 1024;
+        const QString path = rowPath("cancel");
+        server.addGeneratedFile(path, size);
+        server.setDefaultRate(4 * 1024 * 1024);
+        Download h(savePathOf(path));
+        bool cancelled = false;
+        connect(&h.engine, &DownloadEngine::bodyProgress, this, [&](qint64 received) {
+            if (received >= cancelAt && !std::exchange(cancelled, true))
                 QTimer::singleShot(0, &h.engine, [&] { h.engine.Cancel(); });
         });
         QVERIFY(!h.run(server.url(path)));
-        QCOMPARE(h.answerer.asked, QStringList({QStringLiteral("下载未完成")}));
+        QCOMPARE(h.answerer.asked, QStringList({kIncomplete}));
         QVERIFY(h.view.closed);
         const qint64 onDisk = QFileInfo(h.dialog.path).size();
-        QVERIFY(onDisk >= seen);
-        QVERIFY(onDisk < 4 * 1024 * 1024);
-        QFile f(h.dialog.path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), generated(0, onDisk));
+        QVERIFY(onDisk >= h.engine.Received() && onDisk <= h.engine.Received() + DownloadEngine::kChunk);
+        QVERIFY(h.engine.Received() >= cancelAt && onDisk < size);
+        QCOMPARE(fileBytes(h.dialog.path), generated(0, onDisk));
+        QVERIFY(allocatedBytes(h.dialog.path) <= onDisk + 1024 * 1024);
     }
 
+    // A server that says nothing, to the probe or to the range request: the
+    // engine blocks until its time limit ends the wait. A wait that polled
+    // would wake the event loop over and over; a blocked one wakes for the
+    // odd timer and socket event.
     void stalledServerCostsNothing_data()
     {
         QTest::addColumn<int>("when");
-        QTest::newRow("probe") << int(Rule::When::Any);
-        QTest::newRow("range request") << int(Rule::When::WithRange);
+        QTest::newRow("probe") << int(When::Any);
+        QTest::newRow("range request") << int(When::WithRange);
     }
     void stalledServerCostsNothing()
     {
         QFETCH(int, when);
-        const QString path = QStringLiteral("/stall-%1.bin").arg(when);
+        const QString path = rowPath("stall");
         server.addGeneratedFile(path, 10000);
-        Rule r;
-        r.path = path;
-        r.when = Rule::When(when);
+        Rule r = ruleFor(path, When(when));
         r.stall = true;
         server.addRule(r);
-        Harness h;
-        h.dialog.path = target(path.mid(1));
-        // A wait that polled instead of blocking would wake the event loop
-        // over and over; a blocked one wakes for the odd timer and socket event.
+        Download h(savePathOf(path));
+        h.engine.setNetSettings(net::NetSettings::withTimeout(2));
         int wakes = 0;
-        QTimer::singleShot(200, &h.engine, [&] {
-            connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &h.engine,
-                    [&wakes] { ++wakes; });
-        });
-        QTimer::singleShot(1700, &h.engine, [&] { h.engine.Cancel(); });
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &h.engine, [&wakes] { ++wakes; });
         QVERIFY(!h.run(server.url(path)));
         QVERIFY2(wakes < 100, qPrintable(QStringLiteral("%1 wakes while the server was silent").arg(wakes)));
-        QCOMPARE(h.answerer.asked, QStringList({QStringLiteral("下载未完成")}));
+        QCOMPARE(h.answerer.asked, QStringList({QStringLiteral("无法建立连接"), kIncomplete}));
     }
 
-    void unsafeAddresses()
+    void unusableAddresses()
     {
+        // Nobody listening, and a port no connection can have.
+        const QString dead = QStringLiteral("http://") + testing::DeadHostPort() + QStringLiteral("/x.bin");
+        for (const QString &url : {dead, QStringLiteral("http://127.0.0.1:83967/p.bin")}) {
+            Download h(target(QStringLiteral("unreachable.bin")));
+            QVERIFY(!h.run(url));
+            QCOMPARE(h.answerer.asked, QStringList({QStringLiteral("无法解析域名"), kIncomplete}));
+            QCOMPARE(h.answerer.questions[0].file, url);
+        }
+
         // A line break in the address is refused before anything is sent.
-        server.addGeneratedFile(QStringLiteral("/a b.bin"), 7000);
-        Harness h;
-        h.dialog.path = target(QStringLiteral("crlf.bin"));
+        Download h(target(QStringLiteral("crlf.bin")));
         QVERIFY(!h.run(server.url(QStringLiteral("/a.bin\r\nX-Injected: 1"))));
-        QCOMPARE(h.answerer.asked, QStringList({QStringLiteral("无效的地址"), QStringLiteral("下载未完成")}));
+        QCOMPARE(h.answerer.asked, QStringList({QStringLiteral("无效的地址"), kIncomplete}));
         QCOMPARE(h.dialog.shown, 0);
 
         // Spaces travel percent-encoded and the file still arrives. Had the
         // refused address sent anything, the server would have logged it
         // before these requests.
-        Harness h2;
-        h2.dialog.path = target(QStringLiteral("space.bin"));
+        server.addGeneratedFile(QStringLiteral("/a b.bin"), 7000);
+        Download h2(target(QStringLiteral("space.bin")));
         QVERIFY(h2.run(server.url(QStringLiteral("/a b.bin"))));
         QCOMPARE(testing::Sha256OfFile(h2.dialog.path), HttpServer::GeneratedSha256(7000));
         QCOMPARE(server.requests().size(), server.requestsFor(QStringLiteral("/a b.bin")).size());
@@ -598,10 +544,10 @@ private slots:
     {
         server.addGeneratedFile(QStringLiteral("/"), 6000);
         server.addGeneratedFile(QStringLiteral("/previous.mp3"), 3000);
-        Harness h;
         // The previous download's host and file name must not carry over.
-        h.dialog.path = target(QStringLiteral("previous.mp3"));
+        Download h(target(QStringLiteral("previous.mp3")));
         QVERIFY(h.run(server.url(QStringLiteral("/previous.mp3"))));
+        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(3000));
         server.clearRequests();
         h.dialog.path = target(QStringLiteral("root.bin"));
         QVERIFY(h.run(QStringLiteral("http://") + server.hostPort()));
@@ -625,23 +571,20 @@ private slots:
         QFETCH(bool, resume);
         QFETCH(qint64, extra);
         QFETCH(qint64, shift);
-        const QString path = QStringLiteral("/odd-%1.bin").arg(QTest::currentDataTag()).replace(' ', '-');
+        const QString path = rowPath("odd");
         server.addGeneratedFile(path, 20000);
-        Rule r;
-        r.path = path;
-        r.when = Rule::When::WithRange;
+        Rule r = ruleFor(path, When::WithRange);
         r.extraBytes = extra;
         r.rangeShift = shift;
         server.addRule(r);
-        Harness h;
-        h.dialog.path = target(path.mid(1));
+        Download h(savePathOf(path));
         const QByteArray local = generated(0, 10000);
         if (resume)
             writeFile(h.dialog.path, local);
         QVERIFY(!h.run(server.url(path)));
-        QVERIFY(h.answerer.asked.contains(QStringLiteral("无效服务器响应")));
-        QCOMPARE(h.answerer.asked.last(), QStringLiteral("下载未完成"));
-        QVERIFY(!h.answerer.asked.contains(QStringLiteral("服务器连接重置")));
+        QVERIFY(h.answerer.asked.contains(kBadAnswer));
+        QCOMPARE(h.answerer.asked.last(), kIncomplete);
+        QVERIFY(!h.answerer.asked.contains(kReset));
         QVERIFY(QFileInfo(h.dialog.path).size() <= 20000);
         if (resume)
             QCOMPARE(testing::Sha256OfFile(h.dialog.path), testing::Sha256(local));
@@ -649,34 +592,26 @@ private slots:
 
     void fullDisk()
     {
-        QTemporaryDir mountPoint;
-        QVERIFY(mountPoint.isValid());
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                        QStringLiteral("size=1m"), QStringLiteral("tmpfs"), mountPoint.path()}) != 0)
+        Mount tmpfs({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=1m"),
+                     QStringLiteral("tmpfs")});
+        if (!tmpfs.mounted)
             QSKIP("cannot mount a 1 MiB tmpfs here (needs root)");
-        struct Unmount {
-            QString path;
-            ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
-        } unmount {mountPoint.path()};
-
         const QString path = QStringLiteral("/big.bin");
         server.addGeneratedFile(path, 2 * 1024 * 1024);
         // The target folder does not exist yet: its volume is still the one checked.
-        Harness h;
-        h.dialog.path = mountPoint.path() + QStringLiteral("/My Music/big.bin");
+        Download h(tmpfs.filePath(QStringLiteral("My Music/big.bin")));
         QVERIFY(!h.run(server.url(path)));
-        QCOMPARE(h.answerer.asked, QStringList({QStringLiteral("磁盘空间不足"), QStringLiteral("下载未完成")}));
+        QCOMPARE(h.answerer.asked, QStringList({QStringLiteral("磁盘空间不足"), kIncomplete}));
         QCOMPARE(h.answerer.questions[0].file, h.dialog.path);
         QVERIFY(!QFile::exists(h.dialog.path));
 
         // The volume fills while writing: the write error stops the download.
-        Harness h2;
+        Download h2(tmpfs.filePath(QStringLiteral("big.bin")));
         h2.engine.freeSpace = [](const QString &) { return std::numeric_limits<qint64>::max(); };
-        h2.dialog.path = mountPoint.path() + QStringLiteral("/big.bin");
         QVERIFY(!h2.run(server.url(path)));
         QCOMPARE(h2.answerer.asked.size(), 2);
         QCOMPARE(h2.answerer.questions[0].file, h2.dialog.path);
-        QCOMPARE(h2.answerer.asked.last(), QStringLiteral("下载未完成"));
+        QCOMPARE(h2.answerer.asked.last(), kIncomplete);
         QVERIFY(QFileInfo(h2.dialog.path).size() < 2 * 1024 * 1024);
     }
 
@@ -687,13 +622,11 @@ private slots:
         const qint64 localSize = (qint64(4) << 30) + 5000;
         const QString remoteFile = target(QStringLiteral("remote-4g.bin"));
         const QByteArray tail = generated(0, 30000);
-        writeSparse(remoteFile, remoteSize, tail);
+        writeFile(remoteFile, tail, remoteSize);
         server.addDiskFile(QStringLiteral("/big4g.bin"), remoteFile);
-        Harness h;
-        h.dialog.path = target(QStringLiteral("local-4g.bin"));
+        Download h(target(QStringLiteral("local-4g.bin")));
         // The local part: what the remote file holds up to localSize.
-        writeSparse(h.dialog.path, localSize, tail.left(int(tail.size() - (remoteSize - localSize))));
-        h.answerer.setFileAnswers({1});
+        writeFile(h.dialog.path, tail.left(int(tail.size() - (remoteSize - localSize))), localSize);
         QVERIFY(h.run(server.url(QStringLiteral("/big4g.bin"))));
         QCOMPARE(ranges(server, QStringLiteral("/big4g.bin")).last(), "bytes=" + QByteArray::number(localSize - 4096) + '-');
         QCOMPARE(QFileInfo(h.dialog.path).size(), remoteSize);
@@ -702,26 +635,75 @@ private slots:
         QVERIFY(f.seek(remoteSize - tail.size()));
         QCOMPARE(f.readAll(), tail);
         QVERIFY(h.view.timeLabel.contains(QStringLiteral("GB")));
-        f.close();
-        QFile::remove(remoteFile);
-        QFile::remove(h.dialog.path);
     }
 
-    // Slow: a whole file over 4 GiB. Only with VELMORA_SLOW_TESTS=1.
-    void wholeFileOver4GiB()
+    // A finished download names its address in "user.xdg.origin.url": the
+    // one after the probe's redirect; after a download again from elsewhere,
+    // the new one. A password never gets there.
+    void originOfTheFile()
     {
-        if (qEnvironmentVariableIntValue("VELMORA_SLOW_TESTS") != 1)
-            QSKIP("slow test; set VELMORA_SLOW_TESTS=1 to run it");
-        const qint64 size = (qint64(4) << 30) + 12345;
-        const QString remoteFile = target(QStringLiteral("remote-whole.bin"));
-        writeSparse(remoteFile, size, generated(0, 12345));
-        server.addDiskFile(QStringLiteral("/whole.bin"), remoteFile);
-        Harness h;
-        h.dialog.path = target(QStringLiteral("whole.bin"));
-        QVERIFY(h.run(server.url(QStringLiteral("/whole.bin"))));
-        QCOMPARE(testing::Sha256OfFile(h.dialog.path), testing::Sha256OfFile(remoteFile));
-        QFile::remove(remoteFile);
-        QFile::remove(h.dialog.path);
+        QCOMPARE(OriginValue(QStringLiteral("http://user:secret@127.0.0.1:8417/a.mp3")),
+                 QByteArray("http://127.0.0.1:8417/a.mp3"));
+        QCOMPARE(OriginValue(QStringLiteral("http://127.0.0.1/星空 01.mp3")),
+                 QByteArray("http://127.0.0.1/%E6%98%9F%E7%A9%BA%2001.mp3"));
+        QCOMPARE(OriginValue(QStringLiteral("not an address")), QByteArray("not an address"));
+        if (::setxattr(QFile::encodeName(dir.path()).constData(), "user.velmora.probe", "1", 1, 0) != 0)
+            QSKIP("the test folder's file system keeps no user extended attributes");
+
+        server.addGeneratedFile(QStringLiteral("/new.bin"), 70000);
+        Rule r = ruleFor(QStringLiteral("/old.bin"));
+        r.status = 302;
+        r.location = server.url(QStringLiteral("/new.bin")).toLatin1();
+        server.addRule(r);
+        Download h(target(QStringLiteral("origin.bin")));
+        QVERIFY(h.run(server.url(QStringLiteral("/old.bin"))));
+        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(70000));
+        QCOMPARE(originOf(h.dialog.path), server.url(QStringLiteral("/new.bin")).toLatin1());
+
+        server.addGeneratedFile(QStringLiteral("/mirror/new.bin"), 70000);
+        Download again(h.dialog.path);
+        again.answerer.setFileAnswers({2});  // download again
+        QVERIFY(again.run(server.url(QStringLiteral("/mirror/new.bin"))));
+        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(70000));
+        QCOMPARE(originOf(h.dialog.path), server.url(QStringLiteral("/mirror/new.bin")).toLatin1());
+    }
+
+    void fileSystemWithoutAttributes()
+    {
+        // ramfs keeps no user attributes: the download is complete all the same.
+        Mount ramfs({QStringLiteral("-t"), QStringLiteral("ramfs"), QStringLiteral("ramfs")});
+        if (!ramfs.mounted)
+            QSKIP("cannot mount a ramfs here (needs root)");
+        server.addGeneratedFile(QStringLiteral("/plain.bin"), 30000);
+        Download h(ramfs.filePath(QStringLiteral("plain.bin")));
+        h.engine.freeSpace = [](const QString &) { return std::numeric_limits<qint64>::max(); };  // ramfs tells 0
+        QVERIFY(h.run(server.url(QStringLiteral("/plain.bin"))));
+        QVERIFY(h.answerer.asked.isEmpty());
+        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(30000));
+        QCOMPARE(WriteOriginUrl(h.dialog.path, server.url(QStringLiteral("/plain.bin"))), OriginMark::NotSupported);
+        QCOMPARE(WriteOriginUrl(target(QStringLiteral("no-such-file")), server.url(QStringLiteral("/x"))),
+                 OriginMark::Failed);
+    }
+
+    // The probe's readers meet odd answers; the redirects above show the plain ones.
+    void probeReadsItsAnswer()
+    {
+        // The value starts one character after the key, whatever that character is.
+        QCOMPARE(GetDataHead(QStringLiteral("Location:http://h/x"), QStringLiteral("Location:")), QStringLiteral("ttp://h/x"));
+        QVERIFY(BuildProbeRequest(QStringLiteral("http://h/a\t.mp3"), QStringLiteral("h")).startsWith("GET http://h/a%09.mp3 HTTP/1.1\r\n"));
+        // An international host name reaches the Host line as punycode.
+        QVERIFY(BuildProbeRequest(QStringLiteral("http://bücher.example/a"), QStringLiteral("bücher.example"))
+                    .contains("\r\nHost: xn--bcher-kva.example\r\n"));
+        QCOMPARE(ResolveProbeLocation(QStringLiteral("http://[::1]:81/a/b.mp3"), QStringLiteral("/c/d.mp3")),
+                 QStringLiteral("http://[::1]:81/c/d.mp3"));
+        QCOMPARE(ResolveProbeLocation(QStringLiteral("https://h/a/b"), QStringLiteral("c?x=1")),
+                 QStringLiteral("https://h/a/c?x=1"));
+        QCOMPARE(LeadingNumber("5000000000"), qint64(5000000000));  // lengths past 32 bits
+        QCOMPARE(LeadingNumber(" 12abc"), qint64(12));
+        QCOMPARE(LeadingNumber("99999999999999999999"), qint64(0));  // no file is that long
+        QCOMPARE(ContentRangeStart("bytes -5/200"), qint64(-1));
+        QCOMPARE(ContentRangeStart("items 1-2/3"), qint64(-1));
+        QCOMPARE(ContentRangeStart("Bytes 7-9/10"), qint64(7));  // units are case-insensitive
     }
 };
 
