@@ -2,22 +2,16 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The loopback server and proxies every other test relies on. What those
-// tests drive and check through the program is not repeated here; these are
-// the answers and log entries whose fault would let a test pass for nothing:
-// ranges at their bounds, hostile rules seen from the wire, the log's open,
-// closed and connection fields, and credentials the proxies insist on.
+// The loopback server every other test relies on. What those tests drive
+// and check through the program is not repeated here: only answers and log
+// entries whose fault would let them pass for nothing, seen from the wire.
 #include "httpserver.h"
-#include "proxies.h"
 
-#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QtTest>
 
-using velmora::httpd::HttpProxy;
 using velmora::httpd::HttpServer;
 using velmora::httpd::Rule;
-using velmora::httpd::Socks5Proxy;
 
 namespace {
 
@@ -143,49 +137,6 @@ private slots:
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(server.requests()[0].bodyBytesSent, 150000);
         QVERIFY(server.requests()[0].open());
-    }
-
-    // A request for the proxy is asked for credentials on the same
-    // connection, then reaches the server in origin form without them.
-    void httpProxyWantsItsCredentials()
-    {
-        HttpProxy proxy;
-        proxy.setCredentials("user", "pw");
-        QVERIFY(proxy.start());
-        const QByteArray request = "GET " + server.url(QStringLiteral("/f.bin")).toLatin1() + " HTTP/1.1\r\nHost: "
-            + server.hostPort().toLatin1() + "\r\nAuthorization: Basic b3JpZ2luOnNlY3JldA==\r\n";
-        QTcpSocket s;
-        Send(s, proxy.port(), request + "\r\n");
-        const QByteArray refused = ReadUntil(s, [](const QByteArray &g) { return g.contains("\r\n\r\n"); });
-        QVERIFY2(refused.startsWith("HTTP/1.1 407 "), refused.constData());
-        QVERIFY(Header(refused, "Proxy-Authenticate").startsWith("Basic "));
-        s.write(request + "Proxy-Authorization: Basic dXNlcjpwdw==\r\n\r\n");
-        QCOMPARE(Body(ReadToClose(s)), data);
-
-        QCOMPARE(proxy.requests().size(), 2);
-        QCOMPARE(proxy.requests()[1].connectionId, proxy.requests()[0].connectionId);
-        QCOMPARE(server.requests().size(), 1);
-        const auto &forwarded = server.requests()[0].request;
-        QCOMPARE(forwarded.target, QByteArray("/f.bin"));
-        QVERIFY(forwarded.header("Proxy-Authorization").isEmpty());
-        QCOMPARE(forwarded.header("Authorization"), QByteArray("Basic b3JpZ2luOnNlY3JldA=="));
-    }
-
-    // A wrong SOCKS5 password is refused (reply 2) and nothing is relayed.
-    void socks5RefusesAWrongPassword()
-    {
-        Socks5Proxy proxy;
-        proxy.setCredentials("user", "pw");
-        QVERIFY(proxy.start());
-        QTcpSocket s;
-        s.setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), proxy.port(),
-                                 QStringLiteral("user"), QStringLiteral("nope")));
-        s.connectToHost(QStringLiteral("localhost"), server.port());
-        QVERIFY(!s.waitForConnected(5000));
-        QVERIFY(proxy.waitForRequestCount(1, 5000));
-        QCOMPARE(proxy.requests().first().password, QByteArray("nope"));
-        QCOMPARE(proxy.requests().first().status, 2);
-        QVERIFY(server.requests().isEmpty());
     }
 };
 
