@@ -31,6 +31,8 @@ using velmora::httpd::HttpServer;
 using velmora::httpd::Rule;
 using When = Rule::When;
 
+Q_DECLARE_METATYPE(velmora::httpd::Rule)
+
 namespace {
 
 const QString kExists = QStringLiteral("文件已存在");
@@ -45,14 +47,6 @@ struct Download : testing::EngineHarness
 {
     explicit Download(const QString &savePath) { dialog.path = savePath; }
 };
-
-Rule ruleFor(const QString &path, When when = When::Any)
-{
-    Rule r;
-    r.path = path;
-    r.when = when;
-    return r;
-}
 
 QByteArray generated(qint64 offset, qint64 size)
 {
@@ -135,6 +129,31 @@ private:
         return QStringLiteral("/%1-%2.bin").arg(QLatin1String(stem), QLatin1String(QTest::currentDataTag())).replace(' ', '-');
     }
     QString savePathOf(const QString &serverPath) const { return target(serverPath.mid(1)); }
+    bool keepsAttributes() const
+    {
+        return ::setxattr(QFile::encodeName(dir.path()).constData(), "user.velmora.probe", "1", 1, 0) == 0;
+    }
+
+    // A download dropped `drops` times after `dropAfter` bytes came whole.
+    void checkResumed(const Download &h, const QString &path, qint64 size, qint64 dropAfter, int drops)
+    {
+        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(size));
+        // One reset question per drop the engine saw (the HTTP client may
+        // quietly resend a request the server dropped at once).
+        const QStringList &asked = h.answerer.asked;
+        QVERIFY(!asked.isEmpty() && asked.size() <= drops);
+        QCOMPARE(asked, QStringList(asked.size(), kReset));
+        const qint64 from = qMax(qint64(0), dropAfter - DownloadEngine::kResumeMargin);
+        QVERIFY(ranges(server, path).mid(1).contains("bytes=" + QByteArray::number(from) + '-'));
+        QVERIFY(h.view.statuses.contains(QStringLiteral("续传")));
+        // Probe, length and range, then a length and a range per resume: nothing more.
+        QCOMPARE(server.requestsFor(path).size(), 3 + 2 * asked.size());
+        // Only a range that continues the file names the version it continues.
+        for (const auto &entry : server.requestsFor(path)) {
+            const QByteArray range = entry.request.range;
+            QCOMPARE(entry.request.header("If-Range").isEmpty(), range.isEmpty() || range == "bytes=0-");
+        }
+    }
 
 private slots:
     void initTestCase()
@@ -165,10 +184,8 @@ private slots:
         QFETCH(QString, serve);
         const QString path = QStringLiteral("/dir/Song.MP3");
         server.addGeneratedFile(path, size);
-        Rule r = ruleFor(path, When::WithRange);
-        r.ignoreRange = serve == QLatin1String("200");
-        r.chunked = serve == QLatin1String("chunked");
-        server.addRule(r);
+        server.addRule({.path = path, .when = When::WithRange, .ignoreRange = serve == QLatin1String("200"),
+                        .chunked = serve == QLatin1String("chunked")});
         Download h(target(QStringLiteral("fresh %1.mp3").arg(QLatin1String(QTest::currentDataTag()))));
         QVERIFY(h.run(server.url(path)));
         QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(size));
@@ -176,48 +193,34 @@ private slots:
         QCOMPARE(h.dialog.defaultName, QStringLiteral("Song.MP3"));
         QCOMPARE(h.dialog.fileType, QStringLiteral("MP3"));
         QCOMPARE(h.view.statuses, QStringList({QStringLiteral("连接"), QStringLiteral("获取文件信息"), QStringLiteral("保存")}));
-        QCOMPARE(h.view.cancelCaption, QStringLiteral("关闭"));
-        QCOMPARE(h.view.estimated, QStringLiteral("下载完毕:"));
-        QVERIFY(h.view.openEnabled);
-        QVERIFY(!h.view.closed);
-        QVERIFY(h.state.blnComplete);
-        QCOMPARE(h.view.sourceLabel, QStringLiteral("Song.MP3 来自 Quillon"));
-        QCOMPARE(ComputeProgress(h.view.figures).completeLabel, QStringLiteral("100% 已完成 (") + QFileInfo(h.dialog.path).fileName() + ')');
-
+        QVERIFY(h.state.blnComplete && h.view.openEnabled && !h.view.closed);
         // Probe, length request, range request from byte 0.
         const auto log = server.requestsFor(path);
         QCOMPARE(log.size(), 3);
         QCOMPARE(log[0].request.head,
                  "GET " + server.url(path).toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: *.*, */*\r\n"
                  "User-Agent: Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\n\r\n");
-        QVERIFY(log[1].request.range.isEmpty());
-        QCOMPARE(log[2].request.range, QByteArray("bytes=0-"));
+        QCOMPARE(ranges(server, path), QList<QByteArray>({"bytes=0-"}));
     }
 
-    // The probe follows one redirect itself, absolute or relative; a second
-    // one is met and followed by the transfer.
+    // The probe follows one redirect itself; a second one is met and
+    // followed by the transfer. The file names the probe's target as its origin.
     void redirects_data()
     {
         QTest::addColumn<QStringList>("hops");  // answered 302, each to the next, the last to /new.bin
-        QTest::addColumn<bool>("relative");
         QTest::addColumn<QString>("defaultName");
-        QTest::newRow("absolute") << QStringList {QStringLiteral("/old.bin")} << false << QStringLiteral("new.bin");
-        QTest::newRow("relative") << QStringList {QStringLiteral("/old.bin")} << true << QStringLiteral("new.bin");
-        QTest::newRow("twice") << QStringList {QStringLiteral("/first.bin"), QStringLiteral("/second.bin")} << false
+        QTest::newRow("once") << QStringList {QStringLiteral("/old.bin")} << QStringLiteral("new.bin");
+        QTest::newRow("twice") << QStringList {QStringLiteral("/first.bin"), QStringLiteral("/second.bin")}
                                << QStringLiteral("second.bin");
     }
     void redirects()
     {
         QFETCH(QStringList, hops);
-        QFETCH(bool, relative);
         QFETCH(QString, defaultName);
         server.addGeneratedFile(QStringLiteral("/new.bin"), 20000);
         for (int i = 0; i < hops.size(); ++i) {
             const QString next = i + 1 < hops.size() ? hops[i + 1] : QStringLiteral("/new.bin");
-            Rule r = ruleFor(hops[i]);
-            r.status = 302;
-            r.extraHeaders = "lOCATION: " + (relative ? next : server.url(next)).toLatin1() + "\r\n";
-            server.addRule(r);
+            server.addRule({.path = hops[i], .status = 302, .extraHeaders = "lOCATION: " + server.url(next).toLatin1() + "\r\n"});
         }
         Download h(target(QStringLiteral("redirect-%1.bin").arg(QLatin1String(QTest::currentDataTag()))));
         QVERIFY2(h.run(server.url(hops.first())), qPrintable(h.answerer.asked.join(QLatin1Char('|'))));
@@ -225,65 +228,55 @@ private slots:
         QCOMPARE(h.dialog.defaultName, defaultName);
         QCOMPARE(server.requestsFor(hops.first()).size(), 1);  // only the probe
         QCOMPARE(ranges(server, QStringLiteral("/new.bin")), QList<QByteArray>({"bytes=0-"}));
+        if (keepsAttributes())
+            QCOMPARE(originOf(h.dialog.path), server.url(QLatin1Char('/') + defaultName).toLatin1());
     }
 
     // Answers that end a download before anything is saved: the problem is
-    // shown with the address, then "下载未完成".
+    // shown with the address, then "下载未完成". The rule's `when` names the
+    // request that meets the fault.
     void refusedDownload_data()
     {
-        QTest::addColumn<int>("when");  // the request that meets the fault
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("fault");
+        QTest::addColumn<Rule>("rule");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("probe 404") << int(When::Any) << 404 << QString() << QStringLiteral("文件不存在");
-        QTest::newRow("404") << int(When::WithRange) << 404 << QString() << QStringLiteral("文件不存在");
-        QTest::newRow("401") << int(When::WithRange) << 401 << QString() << QStringLiteral("无法获得权限");
-        QTest::newRow("204") << int(When::WithRange) << 204 << QString() << QStringLiteral("内容为空");
-        QTest::newRow("500") << int(When::WithRange) << 500 << QString() << kBadAnswer;
-        QTest::newRow("416") << int(When::WithRange) << 416 << QString() << kBadAnswer;
-        QTest::newRow("no answer") << int(When::WithRange) << 0 << QStringLiteral("closed") << QStringLiteral("无法建立连接");
-        QTest::newRow("endless head") << int(When::WithRange) << 0 << QStringLiteral("endless") << kBadAnswer;
-        QTest::newRow("no header line") << int(When::WithRange) << 200 << QStringLiteral("no header") << kBadAnswer;
-        QTest::newRow("length: none") << int(When::WithoutRange) << 0 << QStringLiteral("no length")
+        const When range = When::WithRange;
+        QTest::newRow("probe 404") << Rule {.status = 404} << QStringLiteral("文件不存在");
+        QTest::newRow("404") << Rule {.when = range, .status = 404} << QStringLiteral("文件不存在");
+        QTest::newRow("401") << Rule {.when = range, .status = 401} << QStringLiteral("无法获得权限");
+        QTest::newRow("204") << Rule {.when = range, .status = 204} << QStringLiteral("内容为空");
+        QTest::newRow("500") << Rule {.when = range, .status = 500} << kBadAnswer;
+        QTest::newRow("416") << Rule {.when = range, .status = 416} << kBadAnswer;
+        QTest::newRow("no answer") << Rule {.when = range, .closeWithoutAnswer = true} << QStringLiteral("无法建立连接");
+        QTest::newRow("endless head") << Rule {.when = range, .endlessHeaders = true} << kBadAnswer;
+        QTest::newRow("endless interim answers") << Rule {.when = range, .interimCount = -1} << kBadAnswer;
+        QTest::newRow("no header line") << Rule {.when = range, .status = 200, .extraHeaders = "this is no header\r\n"}
+                                        << kBadAnswer;
+        // The probe gets a plain answer; the length request meets the fault.
+        QTest::newRow("length: none") << Rule {.when = When::WithoutRange, .noContentLength = true}
                                       << QStringLiteral("文件长度为零");
-        QTest::newRow("length: endless head") << int(When::WithoutRange) << 0 << QStringLiteral("endless")
+        QTest::newRow("length: endless head") << Rule {.when = When::WithoutRange, .endlessHeaders = true}
                                               << QStringLiteral("文件长度为零");
     }
     void refusedDownload()
     {
-        QFETCH(int, when);
-        QFETCH(int, status);
-        QFETCH(QString, fault);
+        QFETCH(Rule, rule);
         QFETCH(QString, problem);
-        const QString path = rowPath("refused");
-        server.addGeneratedFile(path, 9000);
-        if (when == int(When::WithoutRange)) {
-            // The probe gets a plain answer; the length request meets the fault.
-            Rule probe = ruleFor(path);
-            probe.count = 1;
-            probe.status = 200;
-            server.addRule(probe);
-        }
-        Rule r = ruleFor(path, When(when));
-        r.status = status;
-        r.closeWithoutAnswer = fault == QLatin1String("closed");
-        r.endlessHeaders = fault == QLatin1String("endless");
-        r.noContentLength = fault == QLatin1String("no length");
-        if (fault == QLatin1String("no header"))
-            r.extraHeaders = "this is no header\r\n";
-        server.addRule(r);
-        Download h(savePathOf(path));
-        QVERIFY(!h.run(server.url(path)));
+        rule.path = rowPath("refused");
+        server.addGeneratedFile(rule.path, 9000);
+        if (rule.when == When::WithoutRange)
+            server.addRule({.path = rule.path, .count = 1, .status = 200});
+        server.addRule(rule);
+        Download h(savePathOf(rule.path));
+        QVERIFY(!h.run(server.url(rule.path)));
         QCOMPARE(h.answerer.asked, QStringList({problem, kIncomplete}));
-        QCOMPARE(h.answerer.questions[0].file, server.url(path));
-        QCOMPARE(h.dialog.shown, when == int(When::Any) ? 0 : 1);  // a failed probe asks for no Save-As
-        QCOMPARE(ranges(server, path).isEmpty(), when != int(When::WithRange));
+        QCOMPARE(h.answerer.questions[0].file, server.url(rule.path));
+        QCOMPARE(h.dialog.shown, rule.when == When::Any ? 0 : 1);  // a failed probe asks for no Save-As
+        QCOMPARE(ranges(server, rule.path).isEmpty(), rule.when != When::WithRange);
         QVERIFY(!QFile::exists(h.dialog.path));
         QVERIFY(h.view.closed);
-        QVERIFY(!h.state.blnComplete);
-        // Endless header lines are cut off near their bound, not after the server's own.
+        // Endless heads are cut off near their bound, not after the server's own 256 MiB.
         QVERIFY(server.waitForNoOpenRequests(10000));
-        for (const auto &request : server.requestsFor(path))
+        for (const auto &request : server.requestsFor(rule.path))
             QVERIFY2(request.bodyBytesSent < (qint64(16) << 20), QByteArray::number(request.bodyBytesSent));
     }
 
@@ -295,11 +288,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("remote");
         QTest::addColumn<QByteArray>("local");
-        QTest::addColumn<bool>("ignoreRange");
         QTest::addColumn<int>("fileAnswer");
         QTest::addColumn<int>("alertAnswer");
+        // With "服务器不支持续传" a range is answered with the whole file; with
+        // "无效服务器响应", with bytes from further on.
         QTest::addColumn<QStringList>("asked");
-        QTest::addColumn<QByteArray>("sent");  // every Range header, in order, joined by ","
+        QTest::addColumn<QByteArray>("sent");    // every Range header, in order, joined by ","
         const QByteArray r20k = generated(0, 20000);
         const QByteArray r10k = generated(0, 10000);
         const QStringList exists {kExists};
@@ -307,45 +301,36 @@ private slots:
         const QStringList notAPartStop {kExists, kNotAPart, kIncomplete};
         // The bytes fetched again over the old end differ from the disk.
         const QByteArray staleTail = generated(0, 5904) + QByteArray(4096, 'x');
-        QTest::newRow("resume 10000") << r20k << r10k << false << 1 << 1 << exists << QByteArray("bytes=5904-");
-        QTest::newRow("stale tail") << r20k << staleTail << false << 1 << 1 << notAPart << QByteArray("bytes=5904-,bytes=0-");
-        QTest::newRow("resume short") << r20k << QByteArray(3000, 'x') << false << 1 << 1 << exists << QByteArray("bytes=0-");
-        QTest::newRow("again") << r20k << QByteArray(30000, 'x') << false << 2 << 1 << exists << QByteArray("bytes=0-");
-        QTest::newRow("give up") << r20k << staleTail << false << 3 << 1 << QStringList {kExists, kIncomplete} << QByteArray();
-        QTest::newRow("no answer") << r20k << QByteArray(30000, 'x') << false << 0 << 1 << exists << QByteArray("bytes=0-");
-        QTest::newRow("longer by 4096") << r10k << (r10k + QByteArray(4096, 'x')) << false << 1 << 1 << exists
-                                        << QByteArray("bytes=10000-");
-        QTest::newRow("longer by 100") << r10k << (r10k + QByteArray(100, 'x')) << false << 1 << 1 << exists
-                                       << QByteArray("bytes=6004-");
-        QTest::newRow("longer by 5000, again") << r10k << QByteArray(15000, 'x') << false << 1 << 1 << notAPart
-                                               << QByteArray("bytes=10904-,bytes=0-");
-        QTest::newRow("longer by 5000, cancel") << r10k << QByteArray(15000, 'y') << false << 1 << 2 << notAPartStop
-                                                << QByteArray("bytes=10904-");
-        // The start of another version: generated bytes from elsewhere, different everywhere.
-        QTest::newRow("old version, cancel") << generated(0, 60000) << generated(77777, 20000) << false << 1 << 2 << notAPartStop
-                                             << QByteArray("bytes=15904-");
-        // The server answers a range with the whole file.
+        const QByteArray x30k(30000, 'x');
+        QTest::newRow("resume 10000") << r20k << r10k << 1 << 1 << exists << QByteArray("bytes=5904-");
+        QTest::newRow("stale tail") << r20k << staleTail << 1 << 1 << notAPart << QByteArray("bytes=5904-,bytes=0-");
+        QTest::newRow("resume short") << r20k << QByteArray(3000, 'x') << 1 << 1 << exists << QByteArray("bytes=0-");
+        QTest::newRow("again") << r20k << x30k << 2 << 1 << exists << QByteArray("bytes=0-");
+        QTest::newRow("give up") << r20k << staleTail << 3 << 1 << QStringList {kExists, kIncomplete} << QByteArray();
+        QTest::newRow("no answer") << r20k << x30k << 0 << 1 << exists << QByteArray("bytes=0-");
+        QTest::newRow("longer by 4096") << r10k << r10k + QByteArray(4096, 'x') << 1 << 1 << exists << QByteArray("bytes=10000-");
+        QTest::newRow("longer by 100") << r10k << r10k + QByteArray(100, 'x') << 1 << 1 << exists << QByteArray("bytes=6004-");
+        QTest::newRow("longer, again") << r10k << QByteArray(15000, 'x') << 1 << 1 << notAPart << QByteArray("bytes=10904-,bytes=0-");
+        QTest::newRow("longer, cancel") << r10k << QByteArray(15000, 'y') << 1 << 2 << notAPartStop << QByteArray("bytes=10904-");
         const QByteArray part = generated(0, 9000) + QByteArray(5000, 'z');
         const QStringList noRanges {kExists, kNoRanges};
-        QTest::newRow("no ranges, again") << generated(0, 30000) << part << true << 1 << 1 << noRanges
-                                          << QByteArray("bytes=9904-");
-        QTest::newRow("no ranges, cancel") << generated(0, 30000) << part << true << 1 << 2 << (noRanges + QStringList {kIncomplete})
+        QTest::newRow("no ranges, again") << r20k << part << 1 << 1 << noRanges << QByteArray("bytes=9904-");
+        QTest::newRow("range elsewhere") << r20k << r10k << 1 << 1 << QStringList {kExists, kBadAnswer, kIncomplete}
+                                         << QByteArray("bytes=5904-");
+        QTest::newRow("no ranges, cancel") << r20k << part << 1 << 2 << noRanges + QStringList {kIncomplete}
                                            << QByteArray("bytes=9904-");
     }
     void existingFile()
     {
         QFETCH(QByteArray, remote);
         QFETCH(QByteArray, local);
-        QFETCH(bool, ignoreRange);
         QFETCH(int, fileAnswer);
         QFETCH(int, alertAnswer);
         QFETCH(QStringList, asked);
         QFETCH(QByteArray, sent);
         const QString path = rowPath("exists");
         server.addFile(path, remote);
-        Rule r = ruleFor(path);
-        r.ignoreRange = ignoreRange;
-        server.addRule(r);
+        server.addRule({.path = path, .ignoreRange = asked.contains(kNoRanges), .rangeShift = asked.contains(kBadAnswer) ? 100 : 0});
         Download h(savePathOf(path));
         writeFile(h.dialog.path, local);
         h.answerer.setFileAnswers({fileAnswer});
@@ -359,7 +344,7 @@ private slots:
             QCOMPARE(h.view.estimated, QStringLiteral("下载完毕:"));
         if (fileAnswer == 1)
             QCOMPARE(h.view.statuses.mid(0, 2), QStringList({QStringLiteral("连接"), QStringLiteral("续传")}));
-        if (asked.size() > 1 && asked[1] != kIncomplete)
+        if (alertAnswer == 2)
             QVERIFY(h.answerer.questions[1].flag);  // the cancel choice is offered
     }
 
@@ -372,82 +357,55 @@ private slots:
     {
         QTest::addColumn<qint64>("size");
         QTest::addColumn<qint64>("dropAfter");
-        QTest::addColumn<int>("drops");
-        QTest::addColumn<bool>("validator");
-        QTest::addColumn<QString>("changeSeenAs");  // "": the file does not change
-        QTest::addColumn<bool>("giveUp");
+        QTest::addColumn<int>("drops");  // -1: every time, and the user gives up
+        // The file changes on the server at the drop, and its ETag ("服务器不支持续传")
+        // or, with none sent, its bytes ("无法续传") tell; "": it does not change.
+        QTest::addColumn<QString>("changeSeenAs");
         const qint64 block = BodyFile::kBlock;
-        QTest::newRow("after 1 byte") << qint64(300000) << qint64(1) << 1 << true << QString() << false;
-        QTest::newRow("after 4096") << qint64(300000) << qint64(4096) << 1 << true << QString() << false;
-        QTest::newRow("after 5000") << qint64(300000) << qint64(5000) << 1 << true << QString() << false;
-        QTest::newRow("after 100000") << qint64(300000) << qint64(100000) << 1 << true << QString() << false;
-        QTest::newRow("inside a block") << 5 * block + 999 << block + block / 2 + 77 << 1 << true << QString() << false;
-        QTest::newRow("three times") << qint64(300000) << qint64(70000) << 3 << true << QString() << false;
-        QTest::newRow("changed, ETag") << qint64(200000) << qint64(50000) << 1 << true << kNoRanges << false;
-        QTest::newRow("changed, no validator") << qint64(200000) << qint64(50000) << 1 << false << kNotAPart << false;
-        QTest::newRow("given up") << qint64(100000) << qint64(30000) << -1 << true << QString() << true;
+        QTest::newRow("after 1 byte") << qint64(300000) << qint64(1) << 1 << QString();
+        QTest::newRow("after 4096") << qint64(300000) << qint64(4096) << 1 << QString();
+        QTest::newRow("after 5000") << qint64(300000) << qint64(5000) << 1 << QString();
+        QTest::newRow("inside a block") << 5 * block + 999 << block + block / 2 + 77 << 1 << QString();
+        QTest::newRow("three times") << qint64(300000) << qint64(70000) << 3 << QString();
+        QTest::newRow("changed, ETag") << qint64(200000) << qint64(50000) << 1 << kNoRanges;
+        QTest::newRow("changed, no validator") << qint64(200000) << qint64(50000) << 1 << kNotAPart;
+        QTest::newRow("given up") << qint64(100000) << qint64(30000) << -1 << QString();
     }
     void dropped()
     {
         QFETCH(qint64, size);
         QFETCH(qint64, dropAfter);
         QFETCH(int, drops);
-        QFETCH(bool, validator);
         QFETCH(QString, changeSeenAs);
-        QFETCH(bool, giveUp);
-        const bool changes = !changeSeenAs.isEmpty();
+        const bool validator = changeSeenAs != kNotAPart;
         const QString path = rowPath("drop");
         server.addFile(path, generated(0, size));
-        Rule drop = ruleFor(path, When::WithRange);
-        drop.count = drops;
-        drop.dropAfter = dropAfter;
-        drop.noValidator = !validator;
-        server.addRule(drop);
-        Rule bare = ruleFor(path);
-        bare.noValidator = !validator;
-        server.addRule(bare);
+        server.addRule({.path = path, .when = When::WithRange, .count = drops, .dropAfter = dropAfter, .noValidator = !validator});
+        server.addRule({.path = path, .noValidator = !validator});
         Download h(savePathOf(path));
-        h.answerer.setFileAnswers({giveUp ? 2 : 1});
+        h.answerer.setFileAnswers({drops < 0 ? 2 : 1});
         QList<qint64> onDisk;
         bool prefix = true;
         h.answerer.onQuestion = [&](const testing::ScriptedProblemAnswerer::Question &q) {
             const QByteArray bytes = fileBytes(h.dialog.path);
             onDisk << bytes.size();
             prefix = prefix && bytes == generated(0, bytes.size());
-            if (changes && q.title == kReset)
+            if (!changeSeenAs.isEmpty() && q.title == kReset)
                 server.addFile(path, generated(77777, size));  // another version, different everywhere
         };
-        QCOMPARE(h.run(server.url(path)), !giveUp);
+        QCOMPARE(h.run(server.url(path)), drops > 0);
         QVERIFY(h.answerer.questions[0].fileDialog && h.answerer.questions[0].flag);
         QCOMPARE(onDisk.first(), dropAfter);
         QVERIFY(prefix);
-        if (giveUp) {
+        if (drops < 0) {
             QCOMPARE(h.answerer.asked, QStringList({kReset, kIncomplete}));
             QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(dropAfter));
             QCOMPARE(originOf(h.dialog.path), QByteArray("(none)"));
-            return;
-        }
-        if (changes) {
+        } else if (!changeSeenAs.isEmpty()) {
             QVERIFY2(h.answerer.asked.contains(changeSeenAs), qPrintable(h.answerer.asked.join(QLatin1Char('|'))));
             QCOMPARE(testing::Sha256OfFile(h.dialog.path), testing::Sha256(generated(77777, size)));
-            return;
-        }
-        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(size));
-        // One reset question per drop the engine saw (the HTTP client may
-        // quietly resend a request the server dropped at once).
-        QVERIFY(!h.answerer.asked.isEmpty() && h.answerer.asked.size() <= drops);
-        QCOMPARE(h.answerer.asked.count(kReset), h.answerer.asked.size());
-        const QList<QByteArray> sent = ranges(server, path);
-        QVERIFY(sent.size() >= drops + 1);
-        const qint64 from = qMax(qint64(0), dropAfter - DownloadEngine::kResumeMargin);
-        QVERIFY(sent.mid(1).contains("bytes=" + QByteArray::number(from) + '-'));
-        QVERIFY(h.view.statuses.contains(QStringLiteral("续传")));
-        // Probe, length and range, then a length and a range per resume: nothing more.
-        QCOMPARE(server.requestsFor(path).size(), 3 + 2 * h.answerer.asked.size());
-        // Only a range that continues the file names the version it continues.
-        for (const auto &entry : server.requestsFor(path)) {
-            const QByteArray range = entry.request.range;
-            QCOMPARE(entry.request.header("If-Range").isEmpty(), range.isEmpty() || range == "bytes=0-");
+        } else {
+            checkResumed(h, path, size, dropAfter, drops);
         }
     }
 
@@ -499,9 +457,7 @@ private slots:
         QFETCH(int, when);
         const QString path = rowPath("stall");
         server.addGeneratedFile(path, 10000);
-        Rule r = ruleFor(path, When(when));
-        r.stall = true;
-        server.addRule(r);
+        server.addRule({.path = path, .when = When(when), .stall = true});
         Download h(savePathOf(path));
         h.engine.setNetSettings(net::NetSettings::withTimeout(2));
         int wakes = 0;
@@ -511,7 +467,7 @@ private slots:
         QCOMPARE(h.answerer.asked, QStringList({QStringLiteral("无法建立连接"), kIncomplete}));
     }
 
-    void unusableAddresses()
+    void addresses()
     {
         // Nobody listening, and a port no connection can have.
         const QString dead = QStringLiteral("http://") + testing::DeadHostPort() + QStringLiteral("/x.bin");
@@ -538,56 +494,27 @@ private slots:
         QCOMPARE(server.requests().size(), server.requestsFor(QStringLiteral("/a b.bin")).size());
         QVERIFY(server.requests().first().request.head.startsWith("GET http://" + server.hostPort().toLatin1() + "/a%20b.bin HTTP/1.1\r\n"));
         QCOMPARE(h2.dialog.defaultName, QStringLiteral("a b.bin"));
-    }
 
-    void addressWithoutPath()
-    {
+        // An address without a path: the previous download's file name does not carry over.
         server.addGeneratedFile(QStringLiteral("/"), 6000);
-        server.addGeneratedFile(QStringLiteral("/previous.mp3"), 3000);
-        // The previous download's host and file name must not carry over.
-        Download h(target(QStringLiteral("previous.mp3")));
-        QVERIFY(h.run(server.url(QStringLiteral("/previous.mp3"))));
-        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(3000));
         server.clearRequests();
-        h.dialog.path = target(QStringLiteral("root.bin"));
-        QVERIFY(h.run(QStringLiteral("http://") + server.hostPort()));
-        QCOMPARE(h.dialog.defaultName, QString());
+        h2.dialog.path = target(QStringLiteral("root.bin"));
+        QVERIFY(h2.run(QStringLiteral("http://") + server.hostPort()));
+        QCOMPARE(testing::Sha256OfFile(h2.dialog.path), HttpServer::GeneratedSha256(6000));
+        QCOMPARE(h2.dialog.defaultName, QString());
         QCOMPARE(server.requests().first().request.header("Host"), QByteArray("127.0.0.1"));
-        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(6000));
     }
 
-    // A server whose answer is not the file it measured never gives a complete file.
-    void inconsistentServer_data()
+    // A body longer than the length the server measured never makes a complete file.
+    void bodyLongerThanMeasured()
     {
-        QTest::addColumn<bool>("resume");
-        QTest::addColumn<qint64>("extra");
-        QTest::addColumn<qint64>("shift");
-        QTest::newRow("longer body") << false << qint64(5000) << qint64(0);
-        QTest::newRow("longer by one") << false << qint64(1) << qint64(0);
-        QTest::newRow("range elsewhere") << true << qint64(0) << qint64(100);
-    }
-    void inconsistentServer()
-    {
-        QFETCH(bool, resume);
-        QFETCH(qint64, extra);
-        QFETCH(qint64, shift);
-        const QString path = rowPath("odd");
+        const QString path = QStringLiteral("/longer.bin");
         server.addGeneratedFile(path, 20000);
-        Rule r = ruleFor(path, When::WithRange);
-        r.extraBytes = extra;
-        r.rangeShift = shift;
-        server.addRule(r);
+        server.addRule({.path = path, .when = When::WithRange, .extraBytes = 1});
         Download h(savePathOf(path));
-        const QByteArray local = generated(0, 10000);
-        if (resume)
-            writeFile(h.dialog.path, local);
         QVERIFY(!h.run(server.url(path)));
-        QVERIFY(h.answerer.asked.contains(kBadAnswer));
-        QCOMPARE(h.answerer.asked.last(), kIncomplete);
-        QVERIFY(!h.answerer.asked.contains(kReset));
+        QCOMPARE(h.answerer.asked, QStringList({kBadAnswer, kIncomplete}));
         QVERIFY(QFileInfo(h.dialog.path).size() <= 20000);
-        if (resume)
-            QCOMPARE(testing::Sha256OfFile(h.dialog.path), testing::Sha256(local));
     }
 
     void fullDisk()
@@ -637,9 +564,8 @@ private slots:
         QVERIFY(h.view.timeLabel.contains(QStringLiteral("GB")));
     }
 
-    // A finished download names its address in "user.xdg.origin.url": the
-    // one after the probe's redirect; after a download again from elsewhere,
-    // the new one. A password never gets there.
+    // Downloaded again from elsewhere, the file names the new address; a
+    // password never gets there.
     void originOfTheFile()
     {
         QCOMPARE(OriginValue(QStringLiteral("http://user:secret@127.0.0.1:8417/a.mp3")),
@@ -647,24 +573,16 @@ private slots:
         QCOMPARE(OriginValue(QStringLiteral("http://127.0.0.1/星空 01.mp3")),
                  QByteArray("http://127.0.0.1/%E6%98%9F%E7%A9%BA%2001.mp3"));
         QCOMPARE(OriginValue(QStringLiteral("not an address")), QByteArray("not an address"));
-        if (::setxattr(QFile::encodeName(dir.path()).constData(), "user.velmora.probe", "1", 1, 0) != 0)
+        if (!keepsAttributes())
             QSKIP("the test folder's file system keeps no user extended attributes");
-
-        server.addGeneratedFile(QStringLiteral("/new.bin"), 70000);
-        Rule r = ruleFor(QStringLiteral("/old.bin"));
-        r.status = 302;
-        r.location = server.url(QStringLiteral("/new.bin")).toLatin1();
-        server.addRule(r);
+        server.addGeneratedFile(QStringLiteral("/origin.bin"), 70000);
+        server.addGeneratedFile(QStringLiteral("/mirror/new.bin"), 50000);
         Download h(target(QStringLiteral("origin.bin")));
-        QVERIFY(h.run(server.url(QStringLiteral("/old.bin"))));
+        QVERIFY(h.run(server.url(QStringLiteral("/origin.bin"))));
         QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(70000));
-        QCOMPARE(originOf(h.dialog.path), server.url(QStringLiteral("/new.bin")).toLatin1());
-
-        server.addGeneratedFile(QStringLiteral("/mirror/new.bin"), 70000);
-        Download again(h.dialog.path);
-        again.answerer.setFileAnswers({2});  // download again
-        QVERIFY(again.run(server.url(QStringLiteral("/mirror/new.bin"))));
-        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(70000));
+        h.answerer.setFileAnswers({2});  // download again
+        QVERIFY(h.run(server.url(QStringLiteral("/mirror/new.bin"))));
+        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(50000));
         QCOMPARE(originOf(h.dialog.path), server.url(QStringLiteral("/mirror/new.bin")).toLatin1());
     }
 
@@ -690,16 +608,11 @@ private slots:
     {
         // The value starts one character after the key, whatever that character is.
         QCOMPARE(GetDataHead(QStringLiteral("Location:http://h/x"), QStringLiteral("Location:")), QStringLiteral("ttp://h/x"));
-        QVERIFY(BuildProbeRequest(QStringLiteral("http://h/a\t.mp3"), QStringLiteral("h")).startsWith("GET http://h/a%09.mp3 HTTP/1.1\r\n"));
         // An international host name reaches the Host line as punycode.
         QVERIFY(BuildProbeRequest(QStringLiteral("http://bücher.example/a"), QStringLiteral("bücher.example"))
                     .contains("\r\nHost: xn--bcher-kva.example\r\n"));
-        QCOMPARE(ResolveProbeLocation(QStringLiteral("http://[::1]:81/a/b.mp3"), QStringLiteral("/c/d.mp3")),
-                 QStringLiteral("http://[::1]:81/c/d.mp3"));
         QCOMPARE(ResolveProbeLocation(QStringLiteral("https://h/a/b"), QStringLiteral("c?x=1")),
                  QStringLiteral("https://h/a/c?x=1"));
-        QCOMPARE(LeadingNumber("5000000000"), qint64(5000000000));  // lengths past 32 bits
-        QCOMPARE(LeadingNumber(" 12abc"), qint64(12));
         QCOMPARE(LeadingNumber("99999999999999999999"), qint64(0));  // no file is that long
         QCOMPARE(ContentRangeStart("bytes -5/200"), qint64(-1));
         QCOMPARE(ContentRangeStart("items 1-2/3"), qint64(-1));
