@@ -2,9 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The download engine end to end against the loopback test server: real
-// sockets, real files, the problem dialogs answered from a script. Then the
-// parts it is built of: the probe's readers, the body file, the origin attribute.
+// The download engine end to end against the loopback test server, the problem
+// dialogs answered from a script; then the probe's readers and the origin attribute.
 #include "download/core/bodyfile.h"
 #include "download/core/engine.h"
 #include "download/core/httpheaders.h"
@@ -42,17 +41,10 @@ const QString kNotAPart = QStringLiteral("无法续传");
 const QString kNoRanges = QStringLiteral("服务器不支持续传");
 const QString kBadAnswer = QStringLiteral("无效服务器响应");
 
-// One download whose Save-As answers with savePath.
 struct Download : testing::EngineHarness
 {
     explicit Download(const QString &savePath) { dialog.path = savePath; }
 };
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
-}
 
 // Writes a file of `size` bytes (by default the tail's) that ends in
 // `tail`, sparse zeros before it.
@@ -76,13 +68,6 @@ QList<QByteArray> ranges(const HttpServer &server, const QString &path)
     return out;
 }
 
-// Bytes the file system holds for the file.
-qint64 allocatedBytes(const QString &path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
-}
-
 // The origin attribute as another program reads it; "(none)" when the file has none.
 QByteArray originOf(const QString &path)
 {
@@ -94,10 +79,7 @@ QByteArray originOf(const QString &path)
 // A file system of its own for one case (needs root), unmounted when it goes.
 struct Mount : QTemporaryDir
 {
-    explicit Mount(const QStringList &args)
-        : mounted(QProcess::execute(QStringLiteral("mount"), args + QStringList {path()}) == 0)
-    {
-    }
+    explicit Mount(const QString &args) : mounted(QProcess::execute("mount", args.split(' ') << path()) == 0) {}
     ~Mount()
     {
         if (mounted)
@@ -127,25 +109,13 @@ private:
         return ::setxattr(QFile::encodeName(dir.path()).constData(), "user.velmora.probe", "1", 1, 0) == 0;
     }
 
-    // A download dropped `drops` times after `dropAfter` bytes came whole.
-    void checkResumed(const Download &h, const QString &path, qint64 size, qint64 dropAfter, int drops)
+    // The download failed: the problems were asked about, then "下载未完成",
+    // and the window closed.
+    void checkFailed(Download &h, const QString &url, const QStringList &problems)
     {
-        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(size));
-        // One reset question per drop the engine saw (the HTTP client may
-        // quietly resend a request the server dropped at once).
-        const QStringList &asked = h.answerer.asked;
-        QVERIFY(!asked.isEmpty() && asked.size() <= drops);
-        QCOMPARE(asked, QStringList(asked.size(), kReset));
-        const qint64 from = qMax(qint64(0), dropAfter - DownloadEngine::kResumeMargin);
-        QVERIFY(ranges(server, path).mid(1).contains("bytes=" + QByteArray::number(from) + '-'));
-        QVERIFY(h.view.statuses.contains(QStringLiteral("续传")));
-        // Probe, length and range, then a length and a range per resume: nothing more.
-        QCOMPARE(server.requestsFor(path).size(), 3 + 2 * asked.size());
-        // Only a range that continues the file names the version it continues.
-        for (const auto &entry : server.requestsFor(path)) {
-            const QByteArray range = entry.request.range;
-            QCOMPARE(entry.request.header("If-Range").isEmpty(), range.isEmpty() || range == "bytes=0-");
-        }
+        QVERIFY(!h.run(url));
+        QCOMPARE(h.answerer.asked, problems + QStringList {kIncomplete});
+        QVERIFY(h.view.closed);
     }
 
 private slots:
@@ -175,7 +145,7 @@ private slots:
     {
         QFETCH(qint64, size);
         QFETCH(QString, serve);
-        const QString path = QStringLiteral("/dir/Song.MP3");
+        const QString path = QStringLiteral("/dir/My Song.MP3");  // the space travels percent-encoded
         server.addGeneratedFile(path, size);
         server.addRule({.path = path, .when = When::WithRange, .ignoreRange = serve == QLatin1String("200"),
                         .chunked = serve == QLatin1String("chunked")});
@@ -183,46 +153,34 @@ private slots:
         QVERIFY(h.run(server.url(path)));
         QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(size));
         QVERIFY(h.answerer.asked.isEmpty());
-        QCOMPARE(h.dialog.defaultName, QStringLiteral("Song.MP3"));
-        QCOMPARE(h.dialog.fileType, QStringLiteral("MP3"));
+        QCOMPARE(h.dialog.defaultName, QStringLiteral("My Song.MP3"));
         QCOMPARE(h.view.statuses, QStringList({QStringLiteral("连接"), QStringLiteral("获取文件信息"), QStringLiteral("保存")}));
         QVERIFY(h.state.blnComplete && h.view.openEnabled && !h.view.closed);
-        // Probe, length request, range request from byte 0.
         const auto log = server.requestsFor(path);
         QCOMPARE(log.size(), 3);
         QCOMPARE(log[0].request.head,
-                 "GET " + server.url(path).toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: *.*, */*\r\n"
+                 "GET " + server.url(QStringLiteral("/dir/My%20Song.MP3")).toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: *.*, */*\r\n"
                  "User-Agent: Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\n\r\n");
         QCOMPARE(ranges(server, path), QList<QByteArray>({"bytes=0-"}));
     }
 
-    // The probe follows one redirect itself; a second one is met and
-    // followed by the transfer. The file names the probe's target as its origin.
-    void redirects_data()
-    {
-        QTest::addColumn<QStringList>("hops");  // answered 302, each to the next, the last to /new.bin
-        QTest::addColumn<QString>("defaultName");
-        QTest::newRow("once") << QStringList {QStringLiteral("/old.bin")} << QStringLiteral("new.bin");
-        QTest::newRow("twice") << QStringList {QStringLiteral("/first.bin"), QStringLiteral("/second.bin")}
-                               << QStringLiteral("second.bin");
-    }
+    // The probe follows one redirect itself (a single one, the network test
+    // shows); a second one is met and followed by the transfer. The probe's
+    // target names the file and is its origin.
     void redirects()
     {
-        QFETCH(QStringList, hops);
-        QFETCH(QString, defaultName);
         server.addGeneratedFile(QStringLiteral("/new.bin"), 20000);
-        for (int i = 0; i < hops.size(); ++i) {
-            const QString next = i + 1 < hops.size() ? hops[i + 1] : QStringLiteral("/new.bin");
-            server.addRule({.path = hops[i], .status = 302, .extraHeaders = "lOCATION: " + server.url(next).toLatin1() + "\r\n"});
-        }
-        Download h(target(QStringLiteral("redirect-%1.bin").arg(QLatin1String(QTest::currentDataTag()))));
-        QVERIFY2(h.run(server.url(hops.first())), qPrintable(h.answerer.asked.join(QLatin1Char('|'))));
+        for (const auto &[from, to] : {std::pair("/first.bin", "/second.bin"), std::pair("/second.bin", "/new.bin")})
+            server.addRule({.path = QLatin1String(from), .status = 302,
+                            .extraHeaders = "lOCATION: " + server.url(QLatin1String(to)).toLatin1() + "\r\n"});
+        Download h(target(QStringLiteral("redirected.bin")));
+        QVERIFY2(h.run(server.url(QStringLiteral("/first.bin"))), qPrintable(h.answerer.asked.join(QLatin1Char('|'))));
         QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(20000));
-        QCOMPARE(h.dialog.defaultName, defaultName);
-        QCOMPARE(server.requestsFor(hops.first()).size(), 1);  // only the probe
+        QCOMPARE(h.dialog.defaultName, QStringLiteral("second.bin"));
+        QCOMPARE(server.requestsFor(QStringLiteral("/first.bin")).size(), 1);  // only the probe
         QCOMPARE(ranges(server, QStringLiteral("/new.bin")), QList<QByteArray>({"bytes=0-"}));
         if (keepsAttributes())
-            QCOMPARE(originOf(h.dialog.path), server.url(QLatin1Char('/') + defaultName).toLatin1());
+            QCOMPARE(originOf(h.dialog.path), server.url(QStringLiteral("/second.bin")).toLatin1());
     }
 
     // Answers that end a download before anything is saved: the problem is
@@ -249,6 +207,13 @@ private slots:
                                       << QStringLiteral("文件长度为零");
         QTest::newRow("length: endless head") << Rule {.when = When::WithoutRange, .endlessHeaders = true}
                                               << QStringLiteral("文件长度为零");
+        // A body longer than the length the server measured never makes a complete file.
+        QTest::newRow("body too long") << Rule {.when = range, .extraBytes = 1} << kBadAnswer;
+        // A server that says nothing: the engine blocks until its time limit
+        // ends the wait. A wait that polled would wake the event loop over and
+        // over; a blocked one wakes for the odd timer and socket event.
+        QTest::newRow("probe stalls") << Rule {.stall = true} << QStringLiteral("无法建立连接");
+        QTest::newRow("range stalls") << Rule {.when = range, .stall = true} << QStringLiteral("无法建立连接");
     }
     void refusedDownload()
     {
@@ -260,13 +225,17 @@ private slots:
             server.addRule({.path = rule.path, .count = 1, .status = 200});
         server.addRule(rule);
         Download h(savePathOf(rule.path));
-        QVERIFY(!h.run(server.url(rule.path)));
-        QCOMPARE(h.answerer.asked, QStringList({problem, kIncomplete}));
-        QCOMPARE(h.answerer.questions[0].file, server.url(rule.path));
+        if (rule.stall)
+            h.engine.setNetSettings(net::NetSettings::withTimeout(2));
+        int wakes = 0;
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &h.engine, [&wakes] { ++wakes; });
+        checkFailed(h, server.url(rule.path), {problem});
+        QVERIFY2(!rule.stall || wakes < 100, qPrintable(QStringLiteral("%1 wakes while the server was silent").arg(wakes)));
+        QCOMPARE(h.answerer.questions.value(0).file, server.url(rule.path));
         QCOMPARE(h.dialog.shown, rule.when == When::Any ? 0 : 1);  // a failed probe asks for no Save-As
         QCOMPARE(ranges(server, rule.path).isEmpty(), rule.when != When::WithRange);
-        QVERIFY(!QFile::exists(h.dialog.path));
-        QVERIFY(h.view.closed);
+        // Nothing is saved; of a body that runs past its length, no more than that length.
+        QVERIFY(rule.extraBytes ? QFileInfo(h.dialog.path).size() <= 9000 : !QFile::exists(h.dialog.path));
         // Endless heads are cut off near their bound, not after the server's own 256 MiB.
         QVERIFY(server.waitForNoOpenRequests(10000));
         for (const auto &request : server.requestsFor(rule.path))
@@ -291,7 +260,6 @@ private slots:
         const QByteArray r10k = testing::GeneratedBytes(0, 10000);
         const QStringList exists {kExists};
         const QStringList notAPart {kExists, kNotAPart};
-        const QStringList notAPartStop {kExists, kNotAPart, kIncomplete};
         // The bytes fetched again over the old end differ from the disk.
         const QByteArray staleTail = testing::GeneratedBytes(0, 5904) + QByteArray(4096, 'x');
         const QByteArray x30k(30000, 'x');
@@ -304,7 +272,8 @@ private slots:
         QTest::newRow("longer by 4096") << r10k << r10k + QByteArray(4096, 'x') << 1 << 1 << exists << QByteArray("bytes=10000-");
         QTest::newRow("longer by 100") << r10k << r10k + QByteArray(100, 'x') << 1 << 1 << exists << QByteArray("bytes=6004-");
         QTest::newRow("longer, again") << r10k << QByteArray(15000, 'x') << 1 << 1 << notAPart << QByteArray("bytes=10904-,bytes=0-");
-        QTest::newRow("longer, cancel") << r10k << QByteArray(15000, 'y') << 1 << 2 << notAPartStop << QByteArray("bytes=10904-");
+        QTest::newRow("longer, cancel") << r10k << QByteArray(15000, 'y') << 1 << 2 << notAPart + QStringList {kIncomplete}
+                                        << QByteArray("bytes=10904-");
         const QByteArray part = testing::GeneratedBytes(0, 9000) + QByteArray(5000, 'z');
         const QStringList noRanges {kExists, kNoRanges};
         QTest::newRow("no ranges, again") << r20k << part << 1 << 1 << noRanges << QByteArray("bytes=9904-");
@@ -326,6 +295,8 @@ private slots:
         server.addRule({.path = path, .ignoreRange = asked.contains(kNoRanges), .rangeShift = asked.contains(kBadAnswer) ? 100 : 0});
         Download h(savePathOf(path));
         writeFile(h.dialog.path, local);
+        // Fetched before from elsewhere: a finished download names its own address.
+        ::setxattr(QFile::encodeName(h.dialog.path).constData(), kOriginAttribute, "http://old/", 11, 0);
         h.answerer.setFileAnswers({fileAnswer});
         h.answerer.setAlertAnswers({alertAnswer});
         const bool complete = !asked.endsWith(kIncomplete);
@@ -335,6 +306,8 @@ private slots:
         QCOMPARE(ranges(server, path).join(','), sent);
         if (complete)
             QCOMPARE(h.view.estimated, QStringLiteral("下载完毕:"));
+        if (complete && keepsAttributes())
+            QCOMPARE(originOf(h.dialog.path), server.url(path).toLatin1());
         if (fileAnswer == 1)
             QCOMPARE(h.view.statuses.mid(0, 2), QStringList({QStringLiteral("连接"), QStringLiteral("续传")}));
         if (alertAnswer == 2)
@@ -380,9 +353,8 @@ private slots:
         QList<qint64> onDisk;
         bool prefix = true;
         h.answerer.onQuestion = [&](const testing::ScriptedProblemAnswerer::Question &q) {
-            const QByteArray bytes = fileBytes(h.dialog.path);
-            onDisk << bytes.size();
-            prefix = prefix && bytes == testing::GeneratedBytes(0, bytes.size());
+            onDisk << QFileInfo(h.dialog.path).size();
+            prefix = prefix && testing::Sha256OfFile(h.dialog.path) == HttpServer::GeneratedSha256(onDisk.last());
             if (!changeSeenAs.isEmpty() && q.title == kReset)
                 server.addFile(path, testing::GeneratedBytes(77777, size));  // another version, different everywhere
         };
@@ -394,11 +366,28 @@ private slots:
             QCOMPARE(h.answerer.asked, QStringList({kReset, kIncomplete}));
             QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(dropAfter));
             QCOMPARE(originOf(h.dialog.path), QByteArray("(none)"));
-        } else if (!changeSeenAs.isEmpty()) {
+            return;
+        }
+        if (!changeSeenAs.isEmpty()) {
             QVERIFY2(h.answerer.asked.contains(changeSeenAs), qPrintable(h.answerer.asked.join(QLatin1Char('|'))));
             QCOMPARE(testing::Sha256OfFile(h.dialog.path), testing::Sha256(testing::GeneratedBytes(77777, size)));
-        } else {
-            checkResumed(h, path, size, dropAfter, drops);
+            return;
+        }
+        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(size));
+        // One reset question per drop the engine saw (the HTTP client may
+        // quietly resend a request the server dropped at once).
+        const QStringList &asked = h.answerer.asked;
+        QVERIFY(!asked.isEmpty() && asked.size() <= drops);
+        QCOMPARE(asked, QStringList(asked.size(), kReset));
+        const qint64 from = qMax(qint64(0), dropAfter - DownloadEngine::kResumeMargin);
+        QVERIFY(ranges(server, path).mid(1).contains("bytes=" + QByteArray::number(from) + '-'));
+        QVERIFY(h.view.statuses.contains(QStringLiteral("续传")));
+        // Probe, length and range, then a length and a range per resume: nothing more.
+        QCOMPARE(server.requestsFor(path).size(), 3 + 2 * asked.size());
+        // Only a range that continues the file names the version it continues.
+        for (const auto &entry : server.requestsFor(path)) {
+            const QByteArray range = entry.request.range;
+            QCOMPARE(entry.request.header("If-Range").isEmpty(), range.isEmpty() || range == "bytes=0-");
         }
     }
 
@@ -425,114 +414,45 @@ private slots:
             if (received >= cancelAt && !std::exchange(cancelled, true))
                 QTimer::singleShot(0, &h.engine, [&] { h.engine.Cancel(); });
         });
-        QVERIFY(!h.run(server.url(path)));
-        QCOMPARE(h.answerer.asked, QStringList({kIncomplete}));
-        QVERIFY(h.view.closed);
+        checkFailed(h, server.url(path), {});
         const qint64 onDisk = QFileInfo(h.dialog.path).size();
         QVERIFY(onDisk >= h.engine.Received() && onDisk <= h.engine.Received() + DownloadEngine::kChunk);
         QVERIFY(h.engine.Received() >= cancelAt && onDisk < size);
-        QCOMPARE(fileBytes(h.dialog.path), testing::GeneratedBytes(0, onDisk));
-        QVERIFY(allocatedBytes(h.dialog.path) <= onDisk + 1024 * 1024);
-    }
-
-    // A server that says nothing, to the probe or to the range request: the
-    // engine blocks until its time limit ends the wait. A wait that polled
-    // would wake the event loop over and over; a blocked one wakes for the
-    // odd timer and socket event.
-    void stalledServerCostsNothing_data()
-    {
-        QTest::addColumn<int>("when");
-        QTest::newRow("probe") << int(When::Any);
-        QTest::newRow("range request") << int(When::WithRange);
-    }
-    void stalledServerCostsNothing()
-    {
-        QFETCH(int, when);
-        const QString path = rowPath("stall");
-        server.addGeneratedFile(path, 10000);
-        server.addRule({.path = path, .when = When(when), .stall = true});
-        Download h(savePathOf(path));
-        h.engine.setNetSettings(net::NetSettings::withTimeout(2));
-        int wakes = 0;
-        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &h.engine, [&wakes] { ++wakes; });
-        QVERIFY(!h.run(server.url(path)));
-        QVERIFY2(wakes < 100, qPrintable(QStringLiteral("%1 wakes while the server was silent").arg(wakes)));
-        QCOMPARE(h.answerer.asked, QStringList({QStringLiteral("无法建立连接"), kIncomplete}));
+        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(onDisk));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(h.dialog.path).constData(), &st) == 0 && st.st_blocks * 512 <= onDisk + 1024 * 1024);
     }
 
     void addresses()
     {
-        // Nobody listening, and a port no connection can have.
+        // Nobody listening, and a port no connection can have. A password
+        // written into the address is shown in no question.
         const QString dead = QStringLiteral("http://") + testing::DeadHostPort() + QStringLiteral("/x.bin");
-        for (const QString &url : {dead, QStringLiteral("http://127.0.0.1:83967/p.bin")}) {
+        for (QString url : {dead, QStringLiteral("http://127.0.0.1:83967/p.bin"), QString(dead).insert(7, "me:pw-1@")}) {
             Download h(target(QStringLiteral("unreachable.bin")));
-            QVERIFY(!h.run(url));
-            QCOMPARE(h.answerer.asked, QStringList({QStringLiteral("无法解析域名"), kIncomplete}));
-            QCOMPARE(h.answerer.questions[0].file, url);
+            checkFailed(h, url, {QStringLiteral("无法解析域名")});
+            QCOMPARE(h.answerer.questions.value(0).file, url.remove(QStringLiteral("me:pw-1@")));
+            QVERIFY(!h.answerer.questions.value(1).file.contains(QStringLiteral("pw-1")));
         }
 
         // A line break in the address is refused before anything is sent.
         Download h(target(QStringLiteral("crlf.bin")));
-        QVERIFY(!h.run(server.url(QStringLiteral("/a.bin\r\nX-Injected: 1"))));
-        QCOMPARE(h.answerer.asked, QStringList({QStringLiteral("无效的地址"), kIncomplete}));
+        checkFailed(h, server.url(QStringLiteral("/a.bin\r\nX-Injected: 1")), {QStringLiteral("无效的地址")});
         QCOMPARE(h.dialog.shown, 0);
 
-        // Spaces travel percent-encoded and the file still arrives. Had the
-        // refused address sent anything, the server would have logged it
-        // before these requests.
-        server.addGeneratedFile(QStringLiteral("/a b.bin"), 7000);
-        Download h2(target(QStringLiteral("space.bin")));
-        QVERIFY(h2.run(server.url(QStringLiteral("/a b.bin"))));
-        QCOMPARE(testing::Sha256OfFile(h2.dialog.path), HttpServer::GeneratedSha256(7000));
-        QCOMPARE(server.requests().size(), server.requestsFor(QStringLiteral("/a b.bin")).size());
-        QVERIFY(server.requests().first().request.head.startsWith("GET http://" + server.hostPort().toLatin1() + "/a%20b.bin HTTP/1.1\r\n"));
-        QCOMPARE(h2.dialog.defaultName, QStringLiteral("a b.bin"));
-
-        // An address without a path: the previous download's file name does not carry over.
+        // An address without a path, after one with a file name: that name does
+        // not carry over. Had the refused address sent anything, the server
+        // would have logged it before these requests.
+        server.addGeneratedFile(QStringLiteral("/named.bin"), 7000);
         server.addGeneratedFile(QStringLiteral("/"), 6000);
-        server.clearRequests();
-        h2.dialog.path = target(QStringLiteral("root.bin"));
-        QVERIFY(h2.run(QStringLiteral("http://") + server.hostPort()));
-        QCOMPARE(testing::Sha256OfFile(h2.dialog.path), HttpServer::GeneratedSha256(6000));
-        QCOMPARE(h2.dialog.defaultName, QString());
+        QVERIFY(h.run(server.url(QStringLiteral("/named.bin"))));
+        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(7000));
+        h.dialog.path = target(QStringLiteral("root.bin"));
+        QVERIFY(h.run(QStringLiteral("http://") + server.hostPort()));
+        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(6000));
+        QCOMPARE(h.dialog.defaultName, QString());
+        QCOMPARE(server.requests().size(), 6);  // three for each download
         QCOMPARE(server.requests().first().request.header("Host"), QByteArray("127.0.0.1"));
-    }
-
-    // A body longer than the length the server measured never makes a complete file.
-    void bodyLongerThanMeasured()
-    {
-        const QString path = QStringLiteral("/longer.bin");
-        server.addGeneratedFile(path, 20000);
-        server.addRule({.path = path, .when = When::WithRange, .extraBytes = 1});
-        Download h(savePathOf(path));
-        QVERIFY(!h.run(server.url(path)));
-        QCOMPARE(h.answerer.asked, QStringList({kBadAnswer, kIncomplete}));
-        QVERIFY(QFileInfo(h.dialog.path).size() <= 20000);
-    }
-
-    void fullDisk()
-    {
-        Mount tmpfs({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=1m"),
-                     QStringLiteral("tmpfs")});
-        if (!tmpfs.mounted)
-            QSKIP("cannot mount a 1 MiB tmpfs here (needs root)");
-        const QString path = QStringLiteral("/big.bin");
-        server.addGeneratedFile(path, 2 * 1024 * 1024);
-        // The target folder does not exist yet: its volume is still the one checked.
-        Download h(tmpfs.filePath(QStringLiteral("My Music/big.bin")));
-        QVERIFY(!h.run(server.url(path)));
-        QCOMPARE(h.answerer.asked, QStringList({QStringLiteral("磁盘空间不足"), kIncomplete}));
-        QCOMPARE(h.answerer.questions[0].file, h.dialog.path);
-        QVERIFY(!QFile::exists(h.dialog.path));
-
-        // The volume fills while writing: the write error stops the download.
-        Download h2(tmpfs.filePath(QStringLiteral("big.bin")));
-        h2.engine.freeSpace = [](const QString &) { return std::numeric_limits<qint64>::max(); };
-        QVERIFY(!h2.run(server.url(path)));
-        QCOMPARE(h2.answerer.asked.size(), 2);
-        QCOMPARE(h2.answerer.questions[0].file, h2.dialog.path);
-        QCOMPARE(h2.answerer.asked.last(), kIncomplete);
-        QVERIFY(QFileInfo(h2.dialog.path).size() < 2 * 1024 * 1024);
     }
 
     // Offsets past 4 GiB: a resume near the end of a sparse file.
@@ -557,48 +477,50 @@ private slots:
         QVERIFY(h.view.timeLabel.contains(QStringLiteral("GB")));
     }
 
-    // Downloaded again from elsewhere, the file names the new address; a
-    // password never gets there.
-    void originOfTheFile()
+    // Volumes too small for the file, and one that keeps no user attributes (needs root).
+    void smallFileSystems()
     {
-        QCOMPARE(OriginValue(QStringLiteral("http://user:secret@127.0.0.1:8417/a.mp3")),
-                 QByteArray("http://127.0.0.1:8417/a.mp3"));
-        QCOMPARE(OriginValue(QStringLiteral("http://127.0.0.1/星空 01.mp3")),
-                 QByteArray("http://127.0.0.1/%E6%98%9F%E7%A9%BA%2001.mp3"));
-        QCOMPARE(OriginValue(QStringLiteral("not an address")), QByteArray("not an address"));
-        if (!keepsAttributes())
-            QSKIP("the test folder's file system keeps no user extended attributes");
-        server.addGeneratedFile(QStringLiteral("/origin.bin"), 70000);
-        server.addGeneratedFile(QStringLiteral("/mirror/new.bin"), 50000);
-        Download h(target(QStringLiteral("origin.bin")));
-        QVERIFY(h.run(server.url(QStringLiteral("/origin.bin"))));
-        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(70000));
-        h.answerer.setFileAnswers({2});  // download again
-        QVERIFY(h.run(server.url(QStringLiteral("/mirror/new.bin"))));
-        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(50000));
-        QCOMPARE(originOf(h.dialog.path), server.url(QStringLiteral("/mirror/new.bin")).toLatin1());
-    }
+        Mount tmpfs(QStringLiteral("-t tmpfs -o size=1m tmpfs")), ramfs(QStringLiteral("-t ramfs ramfs"));
+        if (!tmpfs.mounted || !ramfs.mounted)
+            QSKIP("cannot mount a tmpfs and a ramfs here (needs root)");
+        const QString path = QStringLiteral("/big.bin");
+        server.addGeneratedFile(path, 2 * 1024 * 1024);
+        // The target folder does not exist yet: its volume is still the one checked.
+        Download h(tmpfs.filePath(QStringLiteral("My Music/big.bin")));
+        checkFailed(h, server.url(path), {QStringLiteral("磁盘空间不足")});
+        QCOMPARE(h.answerer.questions.value(0).file, h.dialog.path);
+        QVERIFY(!QFile::exists(h.dialog.path));
 
-    void fileSystemWithoutAttributes()
-    {
-        // ramfs keeps no user attributes: the download is complete all the same.
-        Mount ramfs({QStringLiteral("-t"), QStringLiteral("ramfs"), QStringLiteral("ramfs")});
-        if (!ramfs.mounted)
-            QSKIP("cannot mount a ramfs here (needs root)");
+        // The volume fills while writing: the write error stops the download.
+        const auto roomEnough = [](const QString &) { return std::numeric_limits<qint64>::max(); };
+        Download h2(tmpfs.filePath(QStringLiteral("big.bin")));
+        h2.engine.freeSpace = roomEnough;
+        QVERIFY(!h2.run(server.url(path)));
+        QCOMPARE(h2.answerer.asked.mid(1), QStringList {kIncomplete});  // after the write's own problem
+        QCOMPARE(h2.answerer.questions[0].file, h2.dialog.path);
+        QVERIFY(QFileInfo(h2.dialog.path).size() < 2 * 1024 * 1024);
+
+        // No attributes: the download is complete all the same.
         server.addGeneratedFile(QStringLiteral("/plain.bin"), 30000);
-        Download h(ramfs.filePath(QStringLiteral("plain.bin")));
-        h.engine.freeSpace = [](const QString &) { return std::numeric_limits<qint64>::max(); };  // ramfs tells 0
-        QVERIFY(h.run(server.url(QStringLiteral("/plain.bin"))));
-        QVERIFY(h.answerer.asked.isEmpty());
-        QCOMPARE(testing::Sha256OfFile(h.dialog.path), HttpServer::GeneratedSha256(30000));
-        QCOMPARE(WriteOriginUrl(h.dialog.path, server.url(QStringLiteral("/plain.bin"))), OriginMark::NotSupported);
+        Download h3(ramfs.filePath(QStringLiteral("plain.bin")));
+        h3.engine.freeSpace = roomEnough;  // ramfs tells 0
+        QVERIFY(h3.run(server.url(QStringLiteral("/plain.bin"))));
+        QVERIFY(h3.answerer.asked.isEmpty());
+        QCOMPARE(testing::Sha256OfFile(h3.dialog.path), HttpServer::GeneratedSha256(30000));
+        QCOMPARE(WriteOriginUrl(h3.dialog.path, server.url(QStringLiteral("/plain.bin"))), OriginMark::NotSupported);
         QCOMPARE(WriteOriginUrl(target(QStringLiteral("no-such-file")), server.url(QStringLiteral("/x"))),
                  OriginMark::Failed);
     }
 
     // The probe's readers meet odd answers; the redirects above show the plain ones.
-    void probeReadsItsAnswer()
+    void readers()
     {
+        // The origin a file is given: no password, percent-encoded.
+        QCOMPARE(OriginValue(QStringLiteral("http://user:secret@127.0.0.1:8417/a.mp3")),
+                 QByteArray("http://127.0.0.1:8417/a.mp3"));
+        QCOMPARE(OriginValue(QStringLiteral("http://127.0.0.1/星空 01.mp3")),
+                 QByteArray("http://127.0.0.1/%E6%98%9F%E7%A9%BA%2001.mp3"));
+        QCOMPARE(OriginValue(QStringLiteral("not an address")), QByteArray("not an address"));
         // The value starts one character after the key, whatever that character is.
         QCOMPARE(GetDataHead(QStringLiteral("Location:http://h/x"), QStringLiteral("Location:")), QStringLiteral("ttp://h/x"));
         // An international host name reaches the Host line as punycode.
